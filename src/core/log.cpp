@@ -1,0 +1,53 @@
+#include "core/log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace core {
+namespace {
+std::mutex mutex;
+LogCapture* capture = nullptr;
+}  // namespace
+
+void log(std::string_view line) {
+  std::lock_guard lock(mutex);
+  if (capture != nullptr) {
+    capture->append(line);
+    return;
+  }
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+LogCapture::LogCapture() {
+  std::lock_guard lock(mutex);
+  previous_ = capture;
+  capture = this;
+}
+
+LogCapture::~LogCapture() {
+  std::lock_guard lock(mutex);
+  capture = previous_;
+}
+
+void LogCapture::append(std::string_view line) { lines_.emplace_back(line); }
+
+std::vector<std::string> LogCapture::lines() const {
+  std::lock_guard lock(mutex);
+  return lines_;
+}
+
+bool LogCapture::contains(std::string_view line) const { return count(line) > 0; }
+
+std::size_t LogCapture::count(std::string_view line) const {
+  std::lock_guard lock(mutex);
+  return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
+}
+
+void LogCapture::clear() {
+  std::lock_guard lock(mutex);
+  lines_.clear();
+}
+
+}  // namespace core
