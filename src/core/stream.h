@@ -429,25 +429,27 @@ class Stream {
       st->retriesLeft = count;
       std::weak_ptr<State> weakState = st;
       st->start = [self, down, weakState] {
-        auto st = weakState.lock();
-        if (!st || down->closed()) return;
+        auto state = weakState.lock();
+        if (!state || down->closed()) return;
         auto attempt = makeSink<T>([down](const T& v) { down->data(v); },
                                    [down, weakState](const Error& e) {
-                                     auto st = weakState.lock();
-                                     if (!st) return;
-                                     st->errors.push_back(e);
-                                     if (auto a = st->attempt.lock()) a->cancel();
-                                     if (st->retriesLeft > 0) {
-                                       --st->retriesLeft;
-                                       scheduler().post([st] { st->start(); });
+                                     auto s = weakState.lock();
+                                     if (!s) return;
+                                     s->errors.push_back(e);
+                                     if (auto a = s->attempt.lock()) a->cancel();
+                                     if (s->retriesLeft > 0) {
+                                       --s->retriesLeft;
+                                       scheduler().post([s] {
+                                         if (s->start) s->start();
+                                       });
                                        return;
                                      }
-                                     auto errors = std::move(st->errors);
+                                     auto errors = std::move(s->errors);
                                      for (const auto& err : errors) down->error(err);
                                      down->done();
                                    },
                                    [down] { down->done(); });
-        st->attempt = attempt;
+        state->attempt = attempt;
         self.subscribe(attempt);
       };
       // The listener's sink owns the state; the attempt's sink only sees it weakly.

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "core/subjects.h"
+#include "recorder.h"
+
+namespace core {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Events;
+using testing::Recorder;
+
+class OperatorsTest : public ::testing::Test {
+ protected:
+  // Feeds `values` into `subject` at the given virtual times.
+  void feedAt(EventSubject<int>& subject, std::vector<std::pair<Duration, int>> values) {
+    for (auto [at, v] : values) {
+      loop.advanceTo(at);
+      subject.add(v);
+    }
+  }
+
+  VirtualScheduler loop;
+  ScopedScheduler use{loop};
+  Recorder rec{loop};
+};
+
+TEST_F(OperatorsTest, MapAndFilterPassErrorsAndDone) {
+  EventSubject<int> s;
+  auto sub = rec.record(s.stream().filter([](int v) { return v % 2 == 0; }).map([](int v) { return v * 10; }));
+  s.add(1);
+  s.add(2);
+  s.addError(Error::text("e"));
+  s.add(4);
+  s.close();
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:20", "0:error e", "0:40", "0:done"}));
+}
+
+TEST_F(OperatorsTest, FilterMapDropsNone) {
+  EventSubject<int> s;
+  auto sub = rec.record(
+      s.stream().filterMap([](int v) { return v > 1 ? std::optional<int>(v + 100) : std::nullopt; }));
+  s.add(1);
+  s.add(2);
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:102"}));
+}
+
+TEST_F(OperatorsTest, DebounceKeepsOnlyTheLastValueOfABurstAndEmitsItDAfterIt) {
+  EventSubject<int> s;
+  auto sub = rec.record(s.stream().debounce(500ms));
+  feedAt(s, {{0ms, 1}, {200ms, 2}, {600ms, 3}, {1500ms, 4}});
+  loop.advanceTo(3000ms);
+  EXPECT_EQ(rec.events, (Events{"1100:3", "2000:4"}));
+}
+
+TEST_F(OperatorsTest, DebounceFlushesThePendingValueOnDoneAndForgetsItOnCancel) {
+  EventSubject<int> s;
+  auto flushed = rec.record(s.stream().debounce(500ms));
+  Recorder other(loop);
+  auto cancelled = other.record(s.stream().debounce(500ms));
+  s.add(1);
+  loop.advanceTo(100ms);
+  cancelled.cancel();
+  s.close();
+  loop.advanceTo(1000ms);
+  EXPECT_EQ(rec.events, (Events{"100:1", "100:done"}));
+  EXPECT_TRUE(other.events.empty());
+  EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+TEST_F(OperatorsTest, DelayShiftsEveryValueAndKeepsOrder) {
+  EventSubject<int> s;
+  auto sub = rec.record(s.stream().delay(500ms));
+  feedAt(s, {{0ms, 1}, {100ms, 2}});
+  s.close();
+  loop.advanceTo(1000ms);
+  EXPECT_EQ(rec.events, (Events{"500:1", "600:2", "600:done"}));
+}
+
+TEST_F(OperatorsTest, SwitchMapCancelsTheInnerWorkStillUnderWay) {
+  EventSubject<int> s;
+  int innerStarted = 0;
+  auto sub = rec.record(s.stream().switchMap([&](int v) {
+    ++innerStarted;
+    return timer(1000ms).map([v](Unit) { return v; });
+  }));
+  feedAt(s, {{0ms, 1}, {500ms, 2}});
+  loop.advanceTo(1400ms);
+  EXPECT_EQ(loop.pendingTimers(), 1u);  // the first inner timer is gone, not just ignored
+  loop.advanceTo(3000ms);
+  EXPECT_EQ(innerStarted, 2);
+  EXPECT_EQ(rec.events, (Events{"1500:2"}));
+}
+
+TEST_F(OperatorsTest, SwitchMapEndsWhenOuterAndLastInnerAreDone) {
+  auto sub = rec.record(Stream<int>::just(1).switchMap([](int v) { return timer(100ms).map([v](Unit) { return v; }); }));
+  loop.advanceTo(1000ms);
+  EXPECT_EQ(rec.events, (Events{"100:1", "100:done"}));
+}
+
+TEST_F(OperatorsTest, CancellingASwitchMapCancelsItsInnerTimer) {
+  EventSubject<int> s;
+  auto sub = rec.record(s.stream().switchMap([](int v) { return timer(1000ms).map([v](Unit) { return v; }); }));
+  s.add(1);
+  loop.advanceTo(100ms);
+  EXPECT_EQ(loop.pendingTimers(), 1u);
+  sub.cancel();
+  EXPECT_EQ(loop.pendingTimers(), 0u);
+  loop.advanceTo(2000ms);
+  EXPECT_TRUE(rec.events.empty());
+}
+
+TEST_F(OperatorsTest, TimeoutCountsFromSubscription) {
+  EventSubject<int> s;
+  loop.advanceTo(100ms);
+  auto sub = rec.record(s.stream().first().timeout(1000ms));
+  loop.advanceTo(1099ms);
+  EXPECT_TRUE(rec.events.empty());
+  loop.advanceTo(1100ms);
+  EXPECT_EQ(rec.events, (Events{"1100:error TimeoutException after 1000 ms", "1100:done"}));
+  EXPECT_FALSE(s.hasListeners());  // the timed-out stream is cancelled
+}
+
+TEST_F(OperatorsTest, TimeoutDoesNotFireOnceTheStreamAnswered) {
+  EventSubject<int> s;
+  auto sub = rec.record(s.stream().first().timeout(1000ms));
+  feedAt(s, {{400ms, 9}});
+  loop.advanceTo(5000ms);
+  EXPECT_EQ(rec.events, (Events{"400:9", "400:done"}));
+}
+
+TEST_F(OperatorsTest, RetryListensAgainSoTheRequestIsSentAgain) {
+  int sent = 0;
+  auto request = Stream<int>::fromAsync([&](Resolver<int> r) {
+    ++sent;
+    if (sent < 3) r.reject(Error::text("no " + std::to_string(sent)));
+    else r.resolve(42);
+  });
+  auto sub = rec.record(request.retry(5));
+  loop.runUntilIdle();
+  EXPECT_EQ(sent, 3);
+  EXPECT_EQ(rec.events, (Events{"0:42", "0:done"}));
+}
+
+TEST_F(OperatorsTest, RetryEmitsOneErrorPerAttemptWhenAllFail) {
+  int sent = 0;
+  auto request = Stream<int>::fromAsync([&](Resolver<int> r) { r.reject(Error::text("fail " + std::to_string(++sent))); });
+  auto sub = rec.record(request.retry(2));
+  loop.runUntilIdle();
+  EXPECT_EQ(sent, 3);
+  EXPECT_EQ(rec.events, (Events{"0:error fail 1", "0:error fail 2", "0:error fail 3", "0:done"}));
+}
+
+// A request as the device link makes it: send, then wait for a matching reply with a
+// time limit per attempt, retried.
+TEST_F(OperatorsTest, RequestToASilentPeerIsSentSixTimesAThousandMsApart) {
+  EventSubject<int> received;
+  std::vector<long> sentAt;
+  auto send = Stream<Unit>::fromAsync([&](Resolver<Unit> r) {
+    sentAt.push_back(loop.now().count());
+    r.resolve(Unit{});
+  });
+  auto attempt = send.switchMap([&](Unit) { return received.stream().filter([](int v) { return v == 7; }); })
+                     .first()
+                     .timeout(1000ms);
+  auto sub = rec.record(attempt.retry(5));
+  loop.advanceTo(10000ms);
+  EXPECT_EQ(sentAt, (std::vector<long>{0, 1000, 2000, 3000, 4000, 5000}));
+  ASSERT_EQ(rec.events.size(), 7u);
+  EXPECT_EQ(rec.events.front(), "6000:error TimeoutException after 1000 ms");
+  EXPECT_EQ(rec.events.back(), "6000:done");
+}
+
+TEST_F(OperatorsTest, RequestAnsweredOnTheThirdAttemptYieldsOnceAndStopsSending) {
+  EventSubject<int> received;
+  int sent = 0;
+  auto send = Stream<Unit>::fromAsync([&](Resolver<Unit> r) {
+    ++sent;
+    r.resolve(Unit{});
+  });
+  auto attempt = send.switchMap([&](Unit) { return received.stream(); }).first().timeout(1000ms);
+  auto sub = rec.record(attempt.retry(5));
+  loop.advanceTo(2500ms);
+  received.add(5);
+  loop.advanceTo(10000ms);
+  EXPECT_EQ(sent, 3);
+  EXPECT_EQ(rec.events, (Events{"2500:5", "2500:done"}));
+}
+
+TEST_F(OperatorsTest, CancellingARetryStopsFurtherAttempts) {
+  int sent = 0;
+  auto attempt = Stream<Unit>::fromAsync([&](Resolver<Unit>) { ++sent; }).timeout(1000ms);
+  auto sub = rec.record(attempt.retry(5));
+  loop.advanceTo(1500ms);
+  sub.cancel();
+  loop.advanceTo(10000ms);
+  EXPECT_EQ(sent, 2);
+  EXPECT_TRUE(rec.events.size() == 0u);
+  EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+TEST_F(OperatorsTest, MergePassesValuesAsTheyComeAndEndsWhenAllEnd) {
+  EventSubject<int> a, b;
+  auto sub = rec.record(merge<int>({a.stream(), b.stream()}));
+  a.add(1);
+  b.add(2);
+  a.add(3);
+  a.close();
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:1", "0:2", "0:3"}));
+  b.close();
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events.back(), "0:done");
+}
+
+TEST_F(OperatorsTest, CombineLatestWaitsForBothThenEmitsOnEitherChange) {
+  EventSubject<int> a, b;
+  auto sub = rec.record(combineLatest(a.stream(), b.stream(), [](int x, int y) { return x * 10 + y; }));
+  a.add(1);
+  a.add(2);
+  b.add(5);
+  a.add(3);
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:25", "0:35"}));
+}
+
+TEST_F(OperatorsTest, DistinctDropsRepeatsOfTheValueBefore) {
+  EventSubject<int> s;
+  auto sub = rec.record(s.stream().distinct());
+  for (int v : {1, 1, 2, 2, 1}) s.add(v);
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:1", "0:2", "0:1"}));
+}
+
+TEST_F(OperatorsTest, PairwiseGivesPreviousAndCurrent) {
+  EventSubject<int> s;
+  auto sub = rec.record(s.stream().pairwise().map([](const std::pair<int, int>& p) { return p.first * 10 + p.second; }));
+  for (int v : {1, 2, 3}) s.add(v);
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:12", "0:23"}));
+}
+
+TEST_F(OperatorsTest, StartWithComesBeforeTheReplayOfAValueHolder) {
+  ValueHolder<int> holder(5);
+  auto sub = rec.record(holder.stream().startWith(0));
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:0", "0:5"}));
+}
+
+TEST_F(OperatorsTest, FirstTakesOneValueAndLetsGoOfTheSource) {
+  EventSubject<int> s;
+  auto sub = rec.record(s.stream().first());
+  s.add(1);
+  s.add(2);
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:1", "0:done"}));
+  EXPECT_FALSE(s.hasListeners());
+}
+
+TEST_F(OperatorsTest, FirstOfAnEmptyStreamIsAnError) {
+  auto sub = rec.record(Stream<int>::empty().first());
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:error No element", "0:done"}));
+}
+
+TEST_F(OperatorsTest, PeriodicTicksEveryPeriodUntilCancelled) {
+  auto sub = rec.record(periodic(250ms));
+  loop.advanceTo(1000ms);
+  sub.cancel();
+  loop.advanceTo(2000ms);
+  EXPECT_EQ(rec.events, (Events{"250:0", "500:1", "750:2", "1000:3"}));
+  EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+TEST_F(OperatorsTest, MapErrorReplacesErrorsAndTapErrorSeesThem) {
+  std::vector<std::string> seen;
+  auto sub = rec.record(Stream<int>::fail(Error::text("inner"))
+                            .tapError([&](const Error& e) { seen.push_back(e.message); })
+                            .mapError([](const Error&) { return Error::of("outer", 1000); }));
+  loop.runUntilIdle();
+  EXPECT_EQ(seen, (std::vector<std::string>{"inner"}));
+  EXPECT_EQ(rec.events, (Events{"0:error outer", "0:done"}));
+}
+
+TEST_F(OperatorsTest, ErrorPayloadIsReadableByType) {
+  Error e = Error::of("timeout", TimeoutError{1000ms});
+  ASSERT_NE(e.as<TimeoutError>(), nullptr);
+  EXPECT_EQ(e.as<TimeoutError>()->limit, 1000ms);
+  EXPECT_EQ(e.as<int>(), nullptr);
+}
+
+TEST_F(OperatorsTest, DetachedChainRunsToItsEnd) {
+  int got = 0;
+  Stream<int>::just(1).delay(100ms).listen([&](const int& v) { got = v; }).detach();
+  loop.advanceTo(200ms);
+  EXPECT_EQ(got, 1);
+}
+
+TEST_F(OperatorsTest, UnhandledErrorsAreLogged) {
+  LogCapture log;
+  Stream<int>::fail(Error::text("lost")).listen([](const int&) {}).detach();
+  loop.runUntilIdle();
+  EXPECT_TRUE(log.contains("Unhandled stream error: lost"));
+}
+
+}  // namespace
+}  // namespace core
