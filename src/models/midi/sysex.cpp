@@ -1,0 +1,83 @@
+#include "models/midi/sysex.h"
+
+#include <ostream>
+
+namespace midi {
+
+std::span<const FunctionCode> FunctionCode::values() {
+  static constexpr std::array<FunctionCode, 5> kValues{
+      globalSettingDumpRequest, parameterChange, advPatchDataDump, advPatchDataDumpRequest,
+      recorderEditorMessage};
+  return kValues;
+}
+
+std::string FunctionCode::toString() const {
+  return "FunctionCode." + std::string(name());
+}
+
+std::ostream& operator<<(std::ostream& out, FunctionCode code) {
+  return out << code.toString();
+}
+
+namespace SysEx {
+
+Message build(const Bytes& body) {
+  Message message;
+  message.reserve(body.size() + 2);
+  message.push_back(kSysExStart);
+  message.insert(message.end(), body.begin(), body.end());
+  message.push_back(kSysExEnd);
+  return message;
+}
+
+bool isSysExMsg(const Message& message) {
+  return message.size() >= 3 && message.front() == kSysExStart && message.back() == kSysExEnd;
+}
+
+Message buildUnivNonRTSysEx() {
+  // Universal non-real-time, device ID 0x00, general information, identity request.
+  return build({0x7E, 0x00, 0x06, 0x01});
+}
+
+}  // namespace SysEx
+
+namespace AppSysEx {
+
+Message build(FunctionCode code, const Bytes& data) {
+  Message message;
+  message.reserve(data.size() + 6);
+  message.insert(message.end(), {kSysExStart, kManufacturerId, 0x00, 0x00, code.code()});
+  message.insert(message.end(), data.begin(), data.end());
+  message.push_back(kSysExEnd);
+  return message;
+}
+
+bool isSysExMsg(const Message& message) {
+  return SysEx::isSysExMsg(message) && message.size() >= 6 && message[1] == kManufacturerId &&
+         message[2] == 0x00 && message[3] == 0x00;
+}
+
+}  // namespace AppSysEx
+
+namespace MidiUtil {
+
+std::vector<std::uint8_t> decode7bitData(std::span<const int> encoded) {
+  std::vector<std::uint8_t> decoded;
+  decoded.reserve(encoded.size() - (encoded.size() + 7) / 8);
+  unsigned header = 0;
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    const unsigned byte = static_cast<unsigned>(encoded[i]) & 0xFFu;
+    const std::size_t k = i % 8;
+    if (k == 0) {
+      header = byte;
+      continue;
+    }
+    // The k-th data byte of a group takes header bit (7 − k) as its bit 7.
+    decoded.push_back(static_cast<std::uint8_t>(((header << k) & 0x80u) | byte));
+  }
+  return decoded;
+}
+
+}  // namespace MidiUtil
+
+}  // namespace midi

@@ -1,0 +1,176 @@
+#include "models/parameter/global_setting_dump.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "models/midi/identity.h"
+#include "models/midi/sysex.h"
+#include "models/parameter/message_reading.h"
+
+namespace parameter {
+
+namespace {
+
+constexpr std::size_t kCountLowOffset = 5;
+constexpr std::size_t kCountHighOffset = 6;
+
+// Where a model's dump keeps each field (message offsets).
+struct Layout {
+  midi::DeviceType model;
+  std::size_t minMessageSize;
+  int minCount;
+  std::size_t soundPadState;
+  std::size_t midiCcNumber;
+  std::size_t soundPadMidiNote;  // notes; the not-mapped flags follow 4 bytes later
+  std::size_t efxParam;
+  std::size_t auxPrePost;
+};
+
+constexpr Layout kMirel{midi::DeviceType::mirel, 139, 131, 19, 26, 92, 100, 120};
+constexpr Layout kMirelMax{midi::DeviceType::mirelMax, 182, 174, 26, 33, 127, 135, 157};
+
+// One one-byte setting of a layout: where it is and the key it is stored under.
+struct SettingField {
+  std::size_t offset;
+  std::string key;
+};
+
+void addField(std::vector<SettingField>& fields, std::size_t offset, ParameterType type,
+              std::optional<int> channel = std::nullopt) {
+  fields.push_back({offset, ParameterTypeExt::getGlobalSettingKey(type, channel)});
+}
+
+// The settings fields of a layout, sorted by key so the table can be filled in order.
+std::vector<SettingField> makeSettingFields(const Layout& layout) {
+  const bool max = layout.model == midi::DeviceType::mirelMax;
+  // On a MirelMax everything from the pad play modes to the MIDI CC table lies 7 later.
+  const std::size_t shift = max ? 7 : 0;
+  std::vector<SettingField> fields;
+  addField(fields, 7, ParameterType::batteryType);
+  addField(fields, 8, ParameterType::autoPowerOff);
+  addField(fields, 9, ParameterType::mixerControlViaMidi);
+  addField(fields, 10, ParameterType::recorderMode);
+  for (int pad = 0; pad < 4; ++pad) {
+    const auto p = static_cast<std::size_t>(pad);
+    addField(fields, 11 + shift + p, ParameterType::soundPadPlayMode, pad);
+    addField(fields, 15 + shift + p, ParameterType::soundPadLevel, pad);
+  }
+  addField(fields, 23 + shift, ParameterType::sdCardReaderMode);
+  addField(fields, 24 + shift, ParameterType::midiOutMode);
+  addField(fields, 25 + shift, ParameterType::midiChannel);
+  if (max) {
+    addField(fields, 11, ParameterType::usbAudioIFMode);
+    addField(fields, 12, ParameterType::usbMixMinus);
+    addField(fields, 13, ParameterType::midiClockSyncSource);
+    for (int channel = 0; channel < 4; ++channel) {
+      addField(fields, 14 + static_cast<std::size_t>(channel), ParameterType::midiClockSyncEnable,
+               channel);
+    }
+    addField(fields, 155, ParameterType::monitorPoint);
+    addField(fields, 156, ParameterType::subOutPoint);
+  }
+  std::sort(fields.begin(), fields.end(),
+            [](const SettingField& a, const SettingField& b) { return a.key < b.key; });
+  return fields;
+}
+
+const std::vector<SettingField>& settingFields(const Layout& layout) {
+  static const std::vector<SettingField> kMirelFields = makeSettingFields(kMirel);
+  static const std::vector<SettingField> kMirelMaxFields = makeSettingFields(kMirelMax);
+  return layout.model == midi::DeviceType::mirelMax ? kMirelMaxFields : kMirelFields;
+}
+
+bool isGlobalSettingDumpMsg(const midi::Message& message, const Layout& layout) {
+  return midi::AppSysEx::isSysExMsg(message) && message.size() >= layout.minMessageSize &&
+         message[midi::kFunctionCodeOffset] == midi::kGlobalSettingDumpFunctionCode &&
+         detail::combine7(message[kCountLowOffset], message[kCountHighOffset]) >= layout.minCount;
+}
+
+GlobalSettingDump::Settings parseGlobalSettingDumpData(const midi::Message& message,
+                                                       const Layout& layout) {
+  GlobalSettingDump::Settings settings;
+  for (const SettingField& field : settingFields(layout)) {
+    settings.emplace_hint(settings.end(), field.key, message[field.offset]);
+  }
+  return settings;
+}
+
+std::array<int, 4> parseSoundPadState(const midi::Message& message, const Layout& layout) {
+  const std::size_t b = layout.soundPadState;
+  return {message[b], message[b + 1], message[b + 2], message[b + 3]};
+}
+
+std::vector<int> parseMidiCCNumber(const midi::Message& message, const Layout& layout) {
+  const auto begin = message.begin() + static_cast<std::ptrdiff_t>(layout.midiCcNumber);
+  return std::vector<int>(begin, begin + layout.model.midiCcNumberCount());
+}
+
+std::array<SoundPadMidiNote, 4> parseSoundPadMidiNote(const midi::Message& message,
+                                                      const Layout& layout) {
+  const std::size_t b = layout.soundPadMidiNote;
+  const auto note = [&](std::size_t pad) {
+    return SoundPadMidiNote(message[b + pad], message[b + pad + 4]);
+  };
+  return {note(0), note(1), note(2), note(3)};
+}
+
+std::array<int, 10> parseEfxParam(const midi::Message& message, const Layout& layout) {
+  std::array<int, 10> values{};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::size_t at = layout.efxParam + 2 * i;
+    values[i] = detail::combine7AsInt(message[at], message[at + 1]);
+  }
+  return values;
+}
+
+std::array<std::vector<int>, 3> parseAuxPrePost(const midi::Message& message, const Layout& layout) {
+  const auto channels = static_cast<std::ptrdiff_t>(layout.model.channelCount());
+  std::array<std::vector<int>, 3> lists;
+  auto at = message.begin() + static_cast<std::ptrdiff_t>(layout.auxPrePost);
+  for (auto& list : lists) {
+    list.assign(at, at + channels);
+    at += channels;
+  }
+  return lists;
+}
+
+}  // namespace
+
+GlobalSettingDump::GlobalSettingDump(Settings settings, std::array<int, 4> soundPadStates,
+                                     std::vector<int> midiCcNumbers,
+                                     std::array<SoundPadMidiNote, 4> soundPadMidiNotes,
+                                     std::array<int, 10> efxParams,
+                                     std::array<std::vector<int>, 3> auxPrePost)
+    : settings_(std::move(settings)),
+      soundPadStates_(soundPadStates),
+      midiCcNumbers_(std::move(midiCcNumbers)),
+      soundPadMidiNotes_(soundPadMidiNotes),
+      efxParams_(efxParams),
+      auxPrePost_(std::move(auxPrePost)) {}
+
+std::optional<int> GlobalSettingDump::setting(ParameterType type, std::optional<int> channel) const {
+  const auto it = settings_.find(ParameterTypeExt::getGlobalSettingKey(type, channel));
+  if (it == settings_.end()) return std::nullopt;
+  return it->second;
+}
+
+midi::Message buildGlobalSettingDumpReq() {
+  return midi::AppSysEx::build(midi::FunctionCode::globalSettingDumpRequest);
+}
+
+std::optional<GlobalSettingDump> parseGlobalSettingDump(const midi::Message& message) {
+  const Layout* layout = nullptr;
+  if (isGlobalSettingDumpMsg(message, kMirelMax)) {
+    layout = &kMirelMax;
+  } else if (isGlobalSettingDumpMsg(message, kMirel)) {
+    layout = &kMirel;
+  } else {
+    return std::nullopt;
+  }
+  return GlobalSettingDump(parseGlobalSettingDumpData(message, *layout),
+                           parseSoundPadState(message, *layout), parseMidiCCNumber(message, *layout),
+                           parseSoundPadMidiNote(message, *layout), parseEfxParam(message, *layout),
+                           parseAuxPrePost(message, *layout));
+}
+
+}  // namespace parameter
