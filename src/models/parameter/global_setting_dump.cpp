@@ -83,6 +83,7 @@ const std::vector<SettingField>& settingFields(const Layout& layout) {
 bool isGlobalSettingDumpMsg(const midi::Message& message, const Layout& layout) {
   return midi::AppSysEx::isSysExMsg(message) && message.size() >= layout.minMessageSize &&
          message[midi::kFunctionCodeOffset] == midi::kGlobalSettingDumpFunctionCode &&
+         detail::isByte(message[kCountLowOffset]) && detail::isByte(message[kCountHighOffset]) &&
          detail::combine7(message[kCountLowOffset], message[kCountHighOffset]) >= layout.minCount;
 }
 

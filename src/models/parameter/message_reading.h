@@ -11,6 +11,10 @@ namespace parameter::detail {
 
 // Helpers shared by the parsers of this folder. Not part of the interface.
 
+// True for a value a MIDI port can deliver. Length and count fields outside this
+// range make a message unrecognisable rather than being combined arithmetically.
+inline bool isByte(int value) { return value >= 0 && value <= 0xFF; }
+
 // low + 128 × high without overflow for any int input (garbage in, no UB out).
 inline std::int64_t combine7(int low, int high) {
   return static_cast<std::int64_t>(low) + 128 * static_cast<std::int64_t>(high);
@@ -27,7 +31,8 @@ inline std::span<const int> dataOf(const midi::Message& message) {
 
 // The data of a pad number followed by a file name block (a file name reply, a pad
 // assignment change): <pad> <indexHigh> <indexLow> <lengthLow> <lengthHigh> <name…>.
-// Accepted when the block's length field equals the number of name bytes.
+// Accepted when the block's length field (two bytes 0 to 255) equals the number of
+// name bytes.
 struct PadFileName {
   int padNumber;
   midi::FileName fileName;
