@@ -1,0 +1,33 @@
+#include "sleep_wake_manager/native/vigil.h"
+
+#include <chrono>
+#include <string_view>
+#include <utility>
+
+#include "sleep_wake_manager/native/system_power_notifications.h"
+
+namespace sleep_wake_manager {
+
+void Vigil::RegisterWithRegistrar(plugin_sdk::PluginRegistrar* registrar) {
+  // The registrar outlives the backend's threads: the plug-in object stops them
+  // while the registrar is destroyed.
+  RegisterWithRegistrar(registrar,
+                        makeSystemPowerNotifications([registrar](std::string_view line) { registrar->log(line); }));
+}
+
+void Vigil::RegisterWithRegistrar(plugin_sdk::PluginRegistrar* registrar,
+                                  std::shared_ptr<PowerNotifications> backend) {
+  auto handler = std::make_shared<NotificationStreamHandler>(
+      std::move(backend),
+      [registrar](std::function<void()> task) { registrar->postTask(std::chrono::milliseconds(0), std::move(task)); });
+  plugin_sdk::EventChannel(registrar->messenger(), kNotificationChannel).setStreamHandler(handler);
+  registrar->addPlugin(std::make_unique<Vigil>(std::move(handler)));
+}
+
+Vigil::Vigil(std::shared_ptr<NotificationStreamHandler> handler) : handler_(std::move(handler)) {}
+
+Vigil::~Vigil() {
+  if (handler_) handler_->shutDown();
+}
+
+}  // namespace sleep_wake_manager

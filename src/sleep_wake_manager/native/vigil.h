@@ -1,0 +1,39 @@
+#pragma once
+
+// The sleep/wake plug-in (vigil): tells the application when the computer is about
+// to sleep and when it has woken, on the event channel
+// "sleep_wake_manager/notification_event" (1: sleep, 2: wake).
+
+#include <memory>
+
+#include "channels/plugin_sdk/plugin_registrar.h"
+#include "sleep_wake_manager/native/notification_stream_handler.h"
+#include "sleep_wake_manager/native/power_notifications.h"
+
+namespace sleep_wake_manager {
+
+inline constexpr const char* kNotificationChannel = "sleep_wake_manager/notification_event";
+
+// The plug-in object; the registrar owns it until the host destroys the registrar.
+class Vigil final : public plugin_sdk::Plugin {
+ public:
+  // Installs the channel with the power notifications of the system the plug-in runs
+  // on. Platform thread.
+  static void RegisterWithRegistrar(plugin_sdk::PluginRegistrar* registrar);
+  // The same with a backend of the caller's choice (tests use the fake one).
+  static void RegisterWithRegistrar(plugin_sdk::PluginRegistrar* registrar,
+                                    std::shared_ptr<PowerNotifications> backend);
+
+  explicit Vigil(std::shared_ptr<NotificationStreamHandler> handler);
+  // Runs while the host destroys the registrar: ends the listening (and with it the
+  // power registration) while the registrar's functions still work. The channel
+  // keeps the handler a little longer.
+  ~Vigil() override;
+  Vigil(const Vigil&) = delete;
+  Vigil& operator=(const Vigil&) = delete;
+
+ private:
+  std::shared_ptr<NotificationStreamHandler> handler_;
+};
+
+}  // namespace sleep_wake_manager
