@@ -1,0 +1,246 @@
+#include "midi_connection/native/backends/fake/fake_midi_backend.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace midi_connection::fake {
+
+struct FakeMidiSystem::Port {
+  PortDirection direction = PortDirection::input;
+  std::optional<PortInfo> info;
+  std::atomic<bool> present{true};
+  bool openFails = false;
+  bool closeFails = false;
+  bool sendFails = false;
+  int openCount = 0;
+
+  // Held while a block is delivered and while the port opens or closes.
+  std::mutex deliveryMutex;
+  bool open = false;
+  BlockCallback onBlock;  // of the last opening; kept after close
+  std::vector<Bytes> sent;
+};
+
+class FakeInputPort final : public BackendInputPort {
+ public:
+  explicit FakeInputPort(std::shared_ptr<FakeMidiSystem::Port> port) : port_(std::move(port)) {}
+  ~FakeInputPort() override { close(); }
+  bool close() override {
+    std::lock_guard lock(port_->deliveryMutex);
+    if (!port_->open) return true;
+    if (port_->closeFails && port_->present) return false;
+    port_->open = false;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<FakeMidiSystem::Port> port_;
+};
+
+class FakeOutputPort final : public BackendOutputPort {
+ public:
+  FakeOutputPort(std::shared_ptr<FakeMidiSystem::Port> port, std::shared_ptr<std::atomic<std::size_t>> maxBlockSize)
+      : port_(std::move(port)), maxBlockSize_(std::move(maxBlockSize)) {}
+  ~FakeOutputPort() override { close(); }
+  bool send(Block block) override {
+    std::lock_guard lock(port_->deliveryMutex);
+    if (!port_->open || !port_->present || port_->sendFails || block.empty() || block.size() > *maxBlockSize_) {
+      return false;
+    }
+    port_->sent.emplace_back(block.begin(), block.end());
+    return true;
+  }
+  bool close() override {
+    std::lock_guard lock(port_->deliveryMutex);
+    if (!port_->open) return true;
+    if (port_->closeFails && port_->present) return false;
+    port_->open = false;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<FakeMidiSystem::Port> port_;
+  std::shared_ptr<std::atomic<std::size_t>> maxBlockSize_;
+};
+
+FakePortId FakeMidiSystem::addPort(PortDirection direction, std::string name, std::string interfacePath) {
+  auto port = std::make_shared<Port>();
+  port->direction = direction;
+  port->info = PortInfo{std::move(name), std::move(interfacePath)};
+  std::lock_guard lock(mutex_);
+  const FakePortId id = nextId_++;
+  ports_.emplace(id, std::move(port));
+  return id;
+}
+
+FakePortId FakeMidiSystem::addUnnamedPort(PortDirection direction) {
+  auto port = std::make_shared<Port>();
+  port->direction = direction;
+  std::lock_guard lock(mutex_);
+  const FakePortId id = nextId_++;
+  ports_.emplace(id, std::move(port));
+  return id;
+}
+
+std::shared_ptr<FakeMidiSystem::Port> FakeMidiSystem::find(FakePortId port) const {
+  std::lock_guard lock(mutex_);
+  const auto found = ports_.find(port);
+  return found == ports_.end() ? nullptr : found->second;
+}
+
+void FakeMidiSystem::unplug(FakePortId port) {
+  const std::shared_ptr<Port> state = find(port);
+  if (!state) return;
+  std::lock_guard lock(state->deliveryMutex);
+  state->present = false;
+}
+
+bool FakeMidiSystem::feed(FakePortId port, Block block) {
+  const std::shared_ptr<Port> state = find(port);
+  if (!state) return false;
+  std::lock_guard lock(state->deliveryMutex);
+  if (!state->open || !state->present || !state->onBlock) return false;
+  state->onBlock(block);
+  return true;
+}
+
+bool FakeMidiSystem::feedIgnoringClose(FakePortId port, Block block) {
+  const std::shared_ptr<Port> state = find(port);
+  if (!state) return false;
+  BlockCallback onBlock;
+  {
+    std::lock_guard lock(state->deliveryMutex);
+    onBlock = state->onBlock;
+  }
+  if (!onBlock) return false;
+  onBlock(block);
+  return true;
+}
+
+std::vector<Bytes> FakeMidiSystem::sent(FakePortId port) const {
+  const std::shared_ptr<Port> state = find(port);
+  if (!state) return {};
+  std::lock_guard lock(state->deliveryMutex);
+  return state->sent;
+}
+
+bool FakeMidiSystem::isOpen(FakePortId port) const {
+  const std::shared_ptr<Port> state = find(port);
+  if (!state) return false;
+  std::lock_guard lock(state->deliveryMutex);
+  return state->open;
+}
+
+int FakeMidiSystem::openCount(FakePortId port) const {
+  const std::shared_ptr<Port> state = find(port);
+  if (!state) return 0;
+  std::lock_guard lock(state->deliveryMutex);
+  return state->openCount;
+}
+
+void FakeMidiSystem::setOpenFails(FakePortId port, bool fails) {
+  if (const auto state = find(port)) {
+    std::lock_guard lock(state->deliveryMutex);
+    state->openFails = fails;
+  }
+}
+
+void FakeMidiSystem::setCloseFails(FakePortId port, bool fails) {
+  if (const auto state = find(port)) {
+    std::lock_guard lock(state->deliveryMutex);
+    state->closeFails = fails;
+  }
+}
+
+void FakeMidiSystem::setSendFails(FakePortId port, bool fails) {
+  if (const auto state = find(port)) {
+    std::lock_guard lock(state->deliveryMutex);
+    state->sendFails = fails;
+  }
+}
+
+void FakeMidiSystem::setMaxBlockSize(std::size_t bytes) { *maxBlockSize_ = bytes; }
+
+std::vector<std::optional<PortInfo>> FakeMidiSystem::list(PortDirection direction,
+                                                          std::vector<FakePortId>& ids) const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::optional<PortInfo>> ports;
+  ids.clear();
+  for (const auto& [id, port] : ports_) {
+    if (port->direction != direction || !port->present) continue;
+    ids.push_back(id);
+    ports.push_back(port->info);
+  }
+  return ports;
+}
+
+std::uint32_t FakeMidiSystem::count(PortDirection direction) const {
+  std::lock_guard lock(mutex_);
+  return static_cast<std::uint32_t>(std::count_if(ports_.begin(), ports_.end(), [&](const auto& entry) {
+    return entry.second->direction == direction && entry.second->present;
+  }));
+}
+
+std::unique_ptr<BackendInputPort> FakeMidiSystem::openInput(FakePortId port, BlockCallback onBlock) {
+  const std::shared_ptr<Port> state = find(port);
+  if (!state || state->direction != PortDirection::input) return nullptr;
+  std::lock_guard lock(state->deliveryMutex);
+  if (!state->present || state->openFails) return nullptr;
+  state->open = true;
+  ++state->openCount;
+  state->onBlock = std::move(onBlock);
+  return std::make_unique<FakeInputPort>(state);
+}
+
+std::unique_ptr<BackendOutputPort> FakeMidiSystem::openOutput(FakePortId port) {
+  const std::shared_ptr<Port> state = find(port);
+  if (!state || state->direction != PortDirection::output) return nullptr;
+  std::lock_guard lock(state->deliveryMutex);
+  if (!state->present || state->openFails) return nullptr;
+  state->open = true;
+  ++state->openCount;
+  return std::make_unique<FakeOutputPort>(state, maxBlockSize_);
+}
+
+std::vector<std::optional<PortInfo>> FakeMidiBackend::listPorts(PortDirection direction) {
+  return system_->list(direction, direction == PortDirection::input ? inputNumbers_ : outputNumbers_);
+}
+
+std::uint32_t FakeMidiBackend::countPorts(PortDirection direction) { return system_->count(direction); }
+
+std::optional<FakePortId> FakeMidiBackend::idOf(PortDirection direction, std::uint32_t portNumber) const {
+  const std::vector<FakePortId>& numbers = direction == PortDirection::input ? inputNumbers_ : outputNumbers_;
+  if (portNumber >= numbers.size()) return std::nullopt;
+  return numbers[portNumber];
+}
+
+std::unique_ptr<BackendInputPort> FakeMidiBackend::openInput(std::uint32_t portNumber, BlockCallback onBlock) {
+  const std::optional<FakePortId> id = idOf(PortDirection::input, portNumber);
+  return id ? system_->openInput(*id, std::move(onBlock)) : nullptr;
+}
+
+std::unique_ptr<BackendOutputPort> FakeMidiBackend::openOutput(std::uint32_t portNumber) {
+  const std::optional<FakePortId> id = idOf(PortDirection::output, portNumber);
+  return id ? system_->openOutput(*id) : nullptr;
+}
+
+void ManualWatchTimer::Clock::advance(std::chrono::milliseconds by) {
+  const std::chrono::milliseconds end = now + by;
+  while (tick && period.count() > 0 && nextTick <= end) {
+    now = nextTick;
+    nextTick += period;
+    tick();
+  }
+  now = end;
+}
+
+ManualWatchTimer::~ManualWatchTimer() { clock_->tick = nullptr; }
+
+void ManualWatchTimer::start(std::chrono::milliseconds period, std::function<void()> tick) {
+  clock_->period = period;
+  clock_->nextTick = clock_->now + period;
+  clock_->tick = std::move(tick);
+  ++clock_->starts;
+}
+
+}  // namespace midi_connection::fake

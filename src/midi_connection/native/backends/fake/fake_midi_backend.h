@@ -1,0 +1,118 @@
+#pragma once
+
+// An in-process MIDI system for tests: ports that a test creates, unplugs and feeds,
+// without a MIDI server. The test keeps the FakeMidiSystem; the manager gets a
+// FakeMidiBackend over it.
+//
+// Threads: every function of FakeMidiSystem may be called from any thread. feed()
+// runs the port's block callback on the calling thread, which plays the driver's
+// thread; close() waits for a running feed() of that port, as a real driver does.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "midi_connection/native/midi_backend.h"
+
+namespace midi_connection::fake {
+
+using Bytes = std::vector<std::uint8_t>;
+using FakePortId = int;
+
+class FakeMidiSystem {
+ public:
+  // Plugs in a port; it is listed after the ports already present.
+  FakePortId addPort(PortDirection direction, std::string name, std::string interfacePath = {});
+  // A port the system lists but cannot describe (its name does not convert).
+  FakePortId addUnnamedPort(PortDirection direction);
+  // Unplugs a port: it leaves the list and the count; if open, it stops delivering
+  // and refuses to send, as a vanished device does.
+  void unplug(FakePortId port);
+
+  // Delivers one block on an open input port from the calling thread. false when the
+  // port is not open (nothing is delivered).
+  bool feed(FakePortId port, Block block);
+  // Calls the block callback of the port's last opening even after it closed, as a
+  // faulty driver might. false when the port was never opened.
+  bool feedIgnoringClose(FakePortId port, Block block);
+
+  // Blocks sent to an output port, in order.
+  std::vector<Bytes> sent(FakePortId port) const;
+  bool isOpen(FakePortId port) const;
+  // How many times the port has been opened.
+  int openCount(FakePortId port) const;
+
+  // Failure switches, per port.
+  void setOpenFails(FakePortId port, bool fails);
+  void setCloseFails(FakePortId port, bool fails);
+  void setSendFails(FakePortId port, bool fails);
+  // The largest block an output port carries (default: no limit).
+  void setMaxBlockSize(std::size_t bytes);
+
+  // What the backend uses.
+  std::vector<std::optional<PortInfo>> list(PortDirection direction, std::vector<FakePortId>& ids) const;
+  std::uint32_t count(PortDirection direction) const;
+  std::unique_ptr<BackendInputPort> openInput(FakePortId port, BlockCallback onBlock);
+  std::unique_ptr<BackendOutputPort> openOutput(FakePortId port);
+
+ private:
+  struct Port;
+  friend class FakeInputPort;
+  friend class FakeOutputPort;
+  std::shared_ptr<Port> find(FakePortId port) const;
+
+  mutable std::mutex mutex_;
+  // Every port ever plugged in, in creation order (the system's order); unplugged
+  // ones are kept, unlisted, so a test can still read what was sent to them.
+  std::map<FakePortId, std::shared_ptr<Port>> ports_;
+  FakePortId nextId_ = 1;
+  std::shared_ptr<std::atomic<std::size_t>> maxBlockSize_ =
+      std::make_shared<std::atomic<std::size_t>>(SIZE_MAX);
+};
+
+// A MidiBackend over a FakeMidiSystem.
+class FakeMidiBackend final : public MidiBackend {
+ public:
+  explicit FakeMidiBackend(std::shared_ptr<FakeMidiSystem> system) : system_(std::move(system)) {}
+
+  std::vector<std::optional<PortInfo>> listPorts(PortDirection direction) override;
+  std::uint32_t countPorts(PortDirection direction) override;
+  std::unique_ptr<BackendInputPort> openInput(std::uint32_t portNumber, BlockCallback onBlock) override;
+  std::unique_ptr<BackendOutputPort> openOutput(std::uint32_t portNumber) override;
+
+ private:
+  std::optional<FakePortId> idOf(PortDirection direction, std::uint32_t portNumber) const;
+
+  std::shared_ptr<FakeMidiSystem> system_;
+  std::vector<FakePortId> inputNumbers_;
+  std::vector<FakePortId> outputNumbers_;
+};
+
+// A WatchTimer on manual time: advance() runs the ticks that fall due, in order.
+class ManualWatchTimer final : public WatchTimer {
+ public:
+  // The test keeps a Clock to drive timers it has handed away.
+  struct Clock {
+    std::chrono::milliseconds now{0};
+    std::chrono::milliseconds period{0};
+    std::chrono::milliseconds nextTick{0};
+    std::function<void()> tick;
+    int starts = 0;
+    void advance(std::chrono::milliseconds by);
+  };
+
+  explicit ManualWatchTimer(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {}
+  ~ManualWatchTimer() override;
+  void start(std::chrono::milliseconds period, std::function<void()> tick) override;
+
+ private:
+  std::shared_ptr<Clock> clock_;
+};
+
+}  // namespace midi_connection::fake

@@ -1,0 +1,35 @@
+#pragma once
+
+// The Linux backend: the ALSA sequencer's and JACK's MIDI ports together, through
+// RtMidi. See port_naming.h for names and handle ids.
+//
+// - An API that cannot start (no /dev/snd/seq; no JACK server running) contributes
+//   no ports. The ALSA sequencer is tried once, when the backend is first used; JACK
+//   is looked for again at every listing and count, so a server started later is
+//   found. No JACK server is ever started.
+// - When the JACK server goes away, its ports leave the list; JACK ports still open
+//   refuse to send (false) instead of waiting for a server that will not come back.
+// - Every received message is one block: a System Exclusive message whole, a short
+//   message as exactly three bytes (padded with 0). Nothing is filtered: SysEx,
+//   timing and active sensing all come through.
+// - A block larger than the API carries is refused (false): JACK ports carry at most
+//   kJackMaxBlockBytes; the ALSA sequencer refuses what it cannot encode.
+
+#include <cstddef>
+#include <memory>
+
+#include "midi_connection/native/midi_backend.h"
+
+namespace midi_connection::rtmidi_backend {
+
+// RtMidi's JACK output queue holds 16384 bytes, 4 of them for the block's size.
+inline constexpr std::size_t kJackMaxBlockBytes = 16380;
+
+struct RtMidiBackendOptions {
+  bool alsa = true;
+  bool jack = true;
+};
+
+std::unique_ptr<MidiBackend> makeRtMidiBackend(RtMidiBackendOptions options = {});
+
+}  // namespace midi_connection::rtmidi_backend
