@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ostream>
 #include <type_traits>
 
 namespace channels {
@@ -107,5 +108,7 @@ std::string describe(const Value& value) {
   appendDescription(out, value);
   return out;
 }
+
+std::ostream& operator<<(std::ostream& out, const Value& value) { return out << describe(value); }
 
 }  // namespace channels

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,5 +80,6 @@ class Value {
 // A readable one-line form for logs and test failures, for example
 // {"direction": 1, "msg": bytes[3]{f0 7e f7}}.
 std::string describe(const Value& value);
+std::ostream& operator<<(std::ostream& out, const Value& value);
 
 }  // namespace channels

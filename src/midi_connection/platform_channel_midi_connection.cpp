@@ -1,0 +1,98 @@
+#include "midi_connection/platform_channel_midi_connection.h"
+
+#include <cstdint>
+
+namespace midi_connection {
+
+namespace {
+
+using channels::Value;
+using channels::ValueMap;
+
+core::Error invalidResult(const std::string& method, const Value& result) {
+  return channels::channelError(kDeviceMethodChannel,
+                                {"invalid-result", "Unexpected result of " + method + ": " + channels::describe(result),
+                                 Value()});
+}
+
+std::vector<MidiDevice> devicesFrom(const channels::ValueList& list) {
+  std::vector<MidiDevice> devices;
+  for (const Value& element : list) {
+    const Value* name = element.find("name");
+    const Value* handleId = element.find("handleId");
+    if (name == nullptr || handleId == nullptr) continue;
+    const std::string* nameText = name->asText();
+    const std::string* handleIdText = handleId->asText();
+    if (nameText == nullptr || handleIdText == nullptr) continue;
+    devices.push_back(MidiDevice{*nameText, *handleIdText});
+  }
+  return devices;
+}
+
+std::optional<MidiMessage> messageFrom(const Value& event) {
+  const Value* handleId = event.find("handleId");
+  const Value* msg = event.find("msg");
+  if (handleId == nullptr || msg == nullptr || handleId->asText() == nullptr) return std::nullopt;
+  const channels::Bytes* bytes = msg->asBytes();
+  if (bytes == nullptr) return std::nullopt;
+  return MidiMessage{std::vector<int>(bytes->begin(), bytes->end())};
+}
+
+MidiNotification notificationFrom(const Value& event) {
+  auto code = event.asInteger();
+  if (!code) return MidiNotification::unknown;
+  return MidiNotification::from(*code).value_or(MidiNotification::unknown);
+}
+
+}  // namespace
+
+PlatformChannelMidiConnection::PlatformChannelMidiConnection(channels::BinaryMessenger messenger)
+    : deviceMethod_(messenger, kDeviceMethodChannel),
+      notificationEvent_(messenger, kNotificationEventChannel),
+      messageEvent_(messenger, kMessageEventChannel) {}
+
+core::Stream<std::vector<MidiDevice>> PlatformChannelMidiConnection::getMidiDevices(Direction direction) {
+  using Devices = std::vector<MidiDevice>;
+  return deviceMethod_.invokeMethod("getMidiDevices", ValueMap{{"direction", direction.code()}})
+      .switchMap([](const Value& result) {
+        if (result.isNull()) return core::Stream<Devices>::just({});
+        if (const auto* list = result.asList()) return core::Stream<Devices>::just(devicesFrom(*list));
+        return core::Stream<Devices>::fail(invalidResult("getMidiDevices", result));
+      });
+}
+
+core::Stream<bool> PlatformChannelMidiConnection::invokeForBool(std::string method, Value arguments) const {
+  return deviceMethod_.invokeMethod(method, std::move(arguments)).switchMap([method](const Value& result) {
+    if (result.isNull()) return core::Stream<bool>::just(false);
+    if (auto b = result.asBool()) return core::Stream<bool>::just(*b);
+    return core::Stream<bool>::fail(invalidResult(method, result));
+  });
+}
+
+core::Stream<bool> PlatformChannelMidiConnection::connect(const std::string& handleId, Direction direction) {
+  return invokeForBool("connect", ValueMap{{"handleId", handleId}, {"direction", direction.code()}});
+}
+
+core::Stream<bool> PlatformChannelMidiConnection::disconnect(const std::string& handleId, Direction direction) {
+  return invokeForBool("disconnect", ValueMap{{"handleId", handleId}, {"direction", direction.code()}});
+}
+
+core::Stream<bool> PlatformChannelMidiConnection::sendMessage(const std::string& handleId,
+                                                              const std::vector<int>& msg) {
+  channels::Bytes bytes;
+  bytes.reserve(msg.size());
+  for (int v : msg) bytes.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(v) & 0xFFu));
+  return invokeForBool("sendMessage", ValueMap{{"handleId", handleId}, {"msg", std::move(bytes)}});
+}
+
+const core::Stream<MidiNotification>& PlatformChannelMidiConnection::getNotificationEventStream() {
+  if (!notificationStream_) notificationStream_ = notificationEvent_.receiveBroadcastStream().map(notificationFrom);
+  return *notificationStream_;
+}
+
+const core::Stream<MidiMessage>& PlatformChannelMidiConnection::getMessageEventStream() {
+  if (!messageStream_) messageStream_ = messageEvent_.receiveBroadcastStream().filterMap(messageFrom);
+  return *messageStream_;
+}
+
+}  // namespace midi_connection

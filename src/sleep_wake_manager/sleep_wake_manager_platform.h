@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "core/stream.h"
+#include "sleep_wake_manager/sleep_wake_notification.h"
+
+namespace sleep_wake_manager {
+
+// What the application can ask of the sleep/wake plug-in. Use on the platform thread.
+class SleepWakeManagerPlatform {
+ public:
+  virtual ~SleepWakeManagerPlatform() = default;
+
+  // Sleep and wake, one broadcast stream for the whole run (the same object every
+  // call). The plug-in is listened to while the stream has listeners.
+  virtual const core::Stream<SleepWakeNotification>& getNotificationEventStream() = 0;
+
+  // The instance in use: a MethodChannelSleepWakeManager on the program's messenger,
+  // created on first use and kept for the run, unless one was set.
+  static SleepWakeManagerPlatform& instance();
+  // Replaces the instance (a test double); nullptr goes back to the default one.
+  static void setInstance(std::shared_ptr<SleepWakeManagerPlatform> platform);
+};
+
+}  // namespace sleep_wake_manager
