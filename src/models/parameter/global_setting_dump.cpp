@@ -1,6 +1,5 @@
 #include "models/parameter/global_setting_dump.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "models/midi/identity.h"
@@ -40,7 +39,6 @@ void addField(std::vector<SettingField>& fields, std::size_t offset, ParameterTy
   fields.push_back({offset, ParameterTypeExt::getGlobalSettingKey(type, channel)});
 }
 
-// The settings fields of a layout, sorted by key so the table can be filled in order.
 std::vector<SettingField> makeSettingFields(const Layout& layout) {
   const bool max = layout.model == midi::DeviceType::mirelMax;
   // On a MirelMax everything from the pad play modes to the MIDI CC table lies 7 later.
@@ -69,15 +67,32 @@ std::vector<SettingField> makeSettingFields(const Layout& layout) {
     addField(fields, 155, ParameterType::monitorPoint);
     addField(fields, 156, ParameterType::subOutPoint);
   }
-  std::sort(fields.begin(), fields.end(),
-            [](const SettingField& a, const SettingField& b) { return a.key < b.key; });
   return fields;
 }
 
-const std::vector<SettingField>& settingFields(const Layout& layout) {
-  static const std::vector<SettingField> kMirelFields = makeSettingFields(kMirel);
-  static const std::vector<SettingField> kMirelMaxFields = makeSettingFields(kMirelMax);
-  return layout.model == midi::DeviceType::mirelMax ? kMirelMaxFields : kMirelFields;
+// The settings table of a layout with every key in place, and the offset of each
+// entry's value in the table's own (key) order. Every dump of a model has the same
+// keys, so parsing copies the table (no key comparisons) and fills in the values.
+struct SettingsTemplate {
+  GlobalSettingDump::Settings table;
+  std::vector<std::size_t> offsets;
+};
+
+SettingsTemplate makeSettingsTemplate(const Layout& layout) {
+  SettingsTemplate result;
+  std::map<std::string, std::size_t> offsetByKey;
+  for (SettingField& field : makeSettingFields(layout)) {
+    offsetByKey.emplace(field.key, field.offset);
+    result.table.emplace(std::move(field.key), 0);
+  }
+  for (const auto& [key, offset] : offsetByKey) result.offsets.push_back(offset);
+  return result;
+}
+
+const SettingsTemplate& settingsTemplate(const Layout& layout) {
+  static const SettingsTemplate kMirelTemplate = makeSettingsTemplate(kMirel);
+  static const SettingsTemplate kMirelMaxTemplate = makeSettingsTemplate(kMirelMax);
+  return layout.model == midi::DeviceType::mirelMax ? kMirelMaxTemplate : kMirelTemplate;
 }
 
 bool isGlobalSettingDumpMsg(const midi::Message& message, const Layout& layout) {
@@ -89,10 +104,10 @@ bool isGlobalSettingDumpMsg(const midi::Message& message, const Layout& layout) 
 
 GlobalSettingDump::Settings parseGlobalSettingDumpData(const midi::Message& message,
                                                        const Layout& layout) {
-  GlobalSettingDump::Settings settings;
-  for (const SettingField& field : settingFields(layout)) {
-    settings.emplace_hint(settings.end(), field.key, message[field.offset]);
-  }
+  const SettingsTemplate& keys = settingsTemplate(layout);
+  GlobalSettingDump::Settings settings = keys.table;
+  auto entry = settings.begin();
+  for (const std::size_t offset : keys.offsets) (entry++)->second = message[offset];
   return settings;
 }
 
