@@ -1,0 +1,61 @@
+// How the RtMidi backend names ports: own ports are recognised, and ports with the
+// same full name get numbers that stay while they are listed.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "midi_connection/native/backends/rtmidi/port_naming.h"
+
+namespace midi_connection::rtmidi_backend {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct OwnCase {
+  const char* name;
+  std::string fullName;
+  bool own;
+  friend std::ostream& operator<<(std::ostream& out, const OwnCase& c) { return out << c.name; }
+};
+
+class OwnPortTest : public ::testing::TestWithParam<OwnCase> {};
+
+TEST_P(OwnPortTest, RecognisesThePluginsOwnPorts) { EXPECT_EQ(isOwnPort(GetParam().fullName), GetParam().own); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OwnPortTest,
+    ::testing::Values(OwnCase{"JackInput", "ferry:ferry-in", true}, OwnCase{"JackNumberedClient", "ferry-01:ferry-out", true},
+                      OwnCase{"AlsaWithNumbers", "ferry:ferry-in 129:0", true},
+                      OwnCase{"DeviceEditorPort", "Mirel:Editor", false},
+                      OwnCase{"AlsaDevicePort", "Mirel:Mirel Editor 24:0", false},
+                      OwnCase{"OtherClientWithOurPortName", "synth:ferry-in", false},
+                      OwnCase{"ClientStartingLikeOurs", "ferrybox:ferry-in", false},
+                      OwnCase{"ClientWithNonDigitSuffix", "ferry-x:ferry-in", false},
+                      OwnCase{"ClientWithBareDash", "ferry-:ferry-in", false},
+                      OwnCase{"OurClientOtherPort", "ferry:monitor", false}, OwnCase{"NoColon", "ferry", false}),
+    [](const ::testing::TestParamInfo<OwnCase>& param) { return std::string(param.param.name); });
+
+TEST(DuplicateNumberingTest, DistinctNamesNeedNoNumber) {
+  DuplicateNumbering numbering;
+  EXPECT_THAT(numbering.assign({{Api::alsa, "Mirel:Mirel Editor 24:0"}, {Api::jack, "Mirel:Editor"}}),
+              ElementsAre("", ""));
+}
+
+TEST(DuplicateNumberingTest, EqualNamesAreNumberedAndKeepTheirNumbersWhileListed) {
+  DuplicateNumbering numbering;
+  // The same name in both APIs.
+  EXPECT_THAT(numbering.assign({{Api::alsa, "Mirel:Editor"}, {Api::jack, "Mirel:Editor"}}), ElementsAre("", "#2"));
+  // The first goes away: the second keeps its number; a new one takes the free 1.
+  EXPECT_THAT(numbering.assign({{Api::jack, "Mirel:Editor"}}), ElementsAre("#2"));
+  EXPECT_THAT(numbering.assign({{Api::alsa, "Mirel:Editor"}, {Api::jack, "Mirel:Editor"}}), ElementsAre("", "#2"));
+  EXPECT_THAT(numbering.assign({{Api::jack, "Mirel:Editor"}, {Api::alsa, "Other"}}), ElementsAre("#2", ""));
+  EXPECT_THAT(numbering.assign({{Api::jack, "Mirel:Editor"}, {Api::jack, "Mirel:Editor"}, {Api::alsa, "Mirel:Editor"}}),
+              ElementsAre("#2", "", "#3"));
+}
+
+}  // namespace
+}  // namespace midi_connection::rtmidi_backend
