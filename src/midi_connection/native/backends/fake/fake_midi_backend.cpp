@@ -17,7 +17,8 @@ struct FakeMidiSystem::Port {
   // Held while a block is delivered and while the port opens or closes.
   std::mutex deliveryMutex;
   bool open = false;
-  BlockCallback onBlock;  // of the last opening; kept after close
+  BlockCallback onBlock;  // of the current opening
+  std::vector<BlockCallback> openings;  // of every opening, kept after close
   std::vector<Bytes> sent;
 };
 
@@ -104,13 +105,14 @@ bool FakeMidiSystem::feed(FakePortId port, Block block) {
   return true;
 }
 
-bool FakeMidiSystem::feedIgnoringClose(FakePortId port, Block block) {
+bool FakeMidiSystem::feedIgnoringClose(FakePortId port, int opening, Block block) {
   const std::shared_ptr<Port> state = find(port);
-  if (!state) return false;
+  if (!state || opening < 1) return false;
   BlockCallback onBlock;
   {
     std::lock_guard lock(state->deliveryMutex);
-    onBlock = state->onBlock;
+    if (static_cast<std::size_t>(opening) > state->openings.size()) return false;
+    onBlock = state->openings[static_cast<std::size_t>(opening) - 1];
   }
   if (!onBlock) return false;
   onBlock(block);
@@ -189,6 +191,7 @@ std::unique_ptr<BackendInputPort> FakeMidiSystem::openInput(FakePortId port, Blo
   state->open = true;
   ++state->openCount;
   state->onBlock = std::move(onBlock);
+  state->openings.push_back(state->onBlock);
   return std::make_unique<FakeInputPort>(state);
 }
 

@@ -38,9 +38,10 @@ class FakeMidiSystem {
   // Delivers one block on an open input port from the calling thread. false when the
   // port is not open (nothing is delivered).
   bool feed(FakePortId port, Block block);
-  // Calls the block callback of the port's last opening even after it closed, as a
-  // faulty driver might. false when the port was never opened.
-  bool feedIgnoringClose(FakePortId port, Block block);
+  // Calls the block callback of the port's `opening`-th opening (1 for the first)
+  // whether or not that opening is still open, as a faulty driver might. false when
+  // the port was not opened that often.
+  bool feedIgnoringClose(FakePortId port, int opening, Block block);
 
   // Blocks sent to an output port, in order.
   std::vector<Bytes> sent(FakePortId port) const;
