@@ -1,7 +1,10 @@
 #include "midi_connection/native/backends/fake/fake_midi_backend.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+
+#include "midi_connection/native/backends/winmm/winmm_logic.h"
 
 namespace midi_connection::fake {
 
@@ -103,6 +106,12 @@ bool FakeMidiSystem::feed(FakePortId port, Block block) {
   if (!state->open || !state->present || !state->onBlock) return false;
   state->onBlock(block);
   return true;
+}
+
+bool FakeMidiSystem::feedShortMessage(FakePortId port, std::uint32_t packed) {
+  std::array<std::uint8_t, 3> shortMessage{};
+  const winmm::InputAction action = winmm::onDriverInput(winmm::kMimData, packed, {}, 0, shortMessage);
+  return feed(port, action.block);
 }
 
 bool FakeMidiSystem::feedIgnoringClose(FakePortId port, int opening, Block block) {

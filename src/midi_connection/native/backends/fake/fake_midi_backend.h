@@ -38,6 +38,9 @@ class FakeMidiSystem {
   // Delivers one block on an open input port from the calling thread. false when the
   // port is not open (nothing is delivered).
   bool feed(FakePortId port, Block block);
+  // Delivers one short message packed the way the Windows driver packs it (status in
+  // the low byte), through the same unpacking as the Windows backend.
+  bool feedShortMessage(FakePortId port, std::uint32_t packed);
   // Calls the block callback of the port's `opening`-th opening (1 for the first)
   // whether or not that opening is still open, as a faulty driver might. false when
   // the port was not opened that often.
