@@ -254,7 +254,9 @@ void Responder::send(const midi::Message& message) {
   ++offered_;
   if (faults_.dropEvery > 0 && offered_ % faults_.dropEvery == 0) return;
   if (faults_.replyDelayMs > 0) {
-    device_.timeline().after(faults_.replyDelayMs, [this, message] { deliver(message); });
+    device_.timeline().after(faults_.replyDelayMs, [this, message, generation = portsGeneration_] {
+      if (generation == portsGeneration_) deliver(message);
+    });
   } else {
     deliver(message);
   }
@@ -307,6 +309,7 @@ void Responder::setPorts(bool unplugged, bool usbRestarting) {
   if (before == after) return;
   assembler_.reset();
   if (after) identityRequests_ = 0;
+  if (!after) ++portsGeneration_;
   if (onPortsChanged_) onPortsChanged_(after);
 }
 

@@ -120,6 +120,7 @@ class Responder {
   bool handling_ = false;
   std::vector<midi::Message> followUps_;
   int identityRequests_ = 0;
+  int portsGeneration_ = 0;  // counts the ports' disappearances: what was under way dies with them
   long long offered_ = 0;
   int garbageTurn_ = 0;
 };
