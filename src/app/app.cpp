@@ -5,6 +5,8 @@
 #include <QWidget>
 
 #include "app/qt_window_placement.h"
+#include "channels/messenger.h"
+#include "channels/plugin_loader.h"
 #include "core/scheduler.h"
 #include "core/service_container.h"
 #include "qt_loop/qt_scheduler.h"
@@ -22,6 +24,12 @@ int App::run(int argc, char** argv) {
 
   qt_loop::QtScheduler scheduler(&application);
   core::ScopedScheduler useScheduler(scheduler);
+  // The plug-ins are registered before any service exists, so their channels answer
+  // from the first request on. A plug-in that cannot be loaded is logged; its channels
+  // then answer "not implemented" and the device is simply never found.
+  channels::PluginLoader plugins(channels::platformMessenger().plugins(), channels::defaultPluginFolder());
+  plugins.loadAll(channels::editorPlugins());
+
   core::ServiceContainer services;
 
   QWidget window;
