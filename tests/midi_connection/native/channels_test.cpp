@@ -43,46 +43,13 @@ Value device(const std::string& handleId, const std::string& name) {
   return Value(ValueMap{{Value("handleId"), Value(handleId)}, {Value("name"), Value(name)}});
 }
 
-class FerryChannelsTest : public ::testing::Test {
+class FerryChannelsTest : public ::testing::Test, public testing::FerryHarness {
  protected:
   FerryChannelsTest() {
-    host_ = std::make_unique<channels::HostRegistrar>(messenger_.plugins(), "ferry");
     plugin_sdk::PluginRegistrar* registrar = plugin_sdk::PluginRegistrar::forHandle(host_->ref());
     Ferry::RegisterWithRegistrar(*registrar, std::make_unique<FakeMidiBackend>(system_));
-    app_.collect(kNotificationEventChannel);
-    app_.collect(kMessageEventChannel);
-  }
-  ~FerryChannelsTest() override {
-    host_.reset();
-    scheduler_.runUntilIdle();
   }
 
-  // One call, answered exactly once; the decoded reply.
-  MethodReply call(const std::string& method, const Value& arguments,
-                   const std::string& channel = kDeviceMethodChannel) {
-    int answers = 0;
-    std::optional<MethodReply> reply;
-    app_.call(channel, method, arguments, [&](std::optional<MethodReply> answer) {
-      ++answers;
-      reply = std::move(answer);
-    });
-    scheduler_.runUntilIdle();
-    EXPECT_EQ(answers, 1) << method;
-    EXPECT_TRUE(reply.has_value()) << method << ": undecodable reply";
-    return reply.value_or(MethodReply{});
-  }
-  // The result of a call that must succeed.
-  Value result(const std::string& method, const Value& arguments) {
-    const MethodReply reply = call(method, arguments);
-    EXPECT_EQ(reply.kind, MethodReply::Kind::success) << method;
-    return reply.result;
-  }
-  void listen(const char* channel) {
-    EXPECT_EQ(call("listen", Value(), channel).kind, MethodReply::Kind::success);
-  }
-  void cancel(const char* channel) {
-    EXPECT_EQ(call("cancel", Value(), channel).kind, MethodReply::Kind::success);
-  }
   // Lists both directions and opens the device's two ports.
   void connectDevice() {
     result("getMidiDevices", args({{Value("direction"), Value(0)}}));
@@ -93,12 +60,7 @@ class FerryChannelsTest : public ::testing::Test {
               Value(true));
   }
 
-  core::VirtualScheduler scheduler_;
-  core::ScopedScheduler scoped_{scheduler_};
-  channels::Messenger messenger_;
-  FerryAppEnd app_{messenger_.app()};
   std::shared_ptr<FakeMidiSystem> system_ = std::make_shared<FakeMidiSystem>();
-  std::unique_ptr<channels::HostRegistrar> host_;
 };
 
 TEST_F(FerryChannelsTest, GetMidiDevicesListsPortsByHandleId) {

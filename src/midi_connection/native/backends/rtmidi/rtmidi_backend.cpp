@@ -1,6 +1,7 @@
 #include "midi_connection/native/backends/rtmidi/rtmidi_backend.h"
 
 #include <jack/jack.h>
+#include <unistd.h>
 
 #include <RtMidi.h>
 
@@ -32,6 +33,8 @@ class ErrorTrap {
  private:
   bool failed_ = false;
 };
+
+constexpr char kAlsaSequencerDevice[] = "/dev/snd/seq";
 
 RtMidi::Api rtApi(Api api) { return api == Api::alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK; }
 
@@ -269,6 +272,9 @@ class RtMidiBackend final : public MidiBackend {
     if (!options_.alsa) return nullptr;
     if (!alsaTried_) {
       alsaTried_ = true;
+      // Without the sequencer device there is nothing to try (and RtMidi would say so
+      // on stderr).
+      if (access(kAlsaSequencerDevice, R_OK | W_OK) != 0) return nullptr;
       auto listers = std::make_unique<AlsaListers>();
       try {
         listers->in = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, std::string(kClientName));

@@ -22,8 +22,9 @@
 
 namespace midi_connection::rtmidi_backend {
 
-// RtMidi's JACK output queue holds 16384 bytes, 4 of them for the block's size.
-inline constexpr std::size_t kJackMaxBlockBytes = 16380;
+// RtMidi's JACK output queue takes 16383 bytes, 4 of them for the block's size; a
+// larger block would be dropped without a word, so the backend refuses it.
+inline constexpr std::size_t kJackMaxBlockBytes = 16379;
 
 struct RtMidiBackendOptions {
   bool alsa = true;

@@ -1,0 +1,221 @@
+// The plug-in with its Linux backend (RtMidi) on a real JACK server: a private
+// jackd with the dummy driver, a loop-back client standing in for the device, and
+// the plug-in driven through its channels as the host drives it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "channels/plugin_loader.h"
+#include "channels/plugin_sdk/plugin_registrar.h"
+#include "midi_connection/native/backends/rtmidi/rtmidi_backend.h"
+#include "midi_connection/native/ferry.h"
+#include "midi_connection/native/ferry_app_end.h"
+#include "midi_connection/native/jack_device.h"
+#include "support/jack/jack_server.h"
+
+namespace midi_connection {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::args;
+using testing::Bytes;
+using testing::LoopbackDevice;
+using testing::messageEvent;
+using testing::MethodReply;
+using testing::Value;
+using testing::ValueList;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr milliseconds kServerTimeout{5000};
+
+// A SysEx message of `size` bytes, F0 .. F7, with a recognisable body.
+Bytes sysex(std::size_t size) {
+  Bytes message(size);
+  for (std::size_t i = 0; i < size; ++i) message[i] = static_cast<std::uint8_t>(i % 0x7F);
+  message.front() = 0xF0;
+  message.back() = 0xF7;
+  return message;
+}
+
+class JackEnvironment {
+ public:
+  static void start() {
+    server_ = jack_test::JackServer::start();
+    ASSERT_TRUE(server_->running()) << server_->error();
+  }
+  static void stop() { server_.reset(); }
+
+ private:
+  static inline std::unique_ptr<jack_test::JackServer> server_;
+};
+
+// How the plug-in gets into the host: registered from this program (with the backend
+// linked in), or loaded from libferry.so as the editor loads it.
+enum class Loading { linkedIn, sharedLibrary };
+void PrintTo(Loading loading, std::ostream* out) {
+  *out << (loading == Loading::linkedIn ? "linked in" : "shared library");
+}
+
+class FerryOnJackTest : public ::testing::TestWithParam<Loading>, public testing::FerryHarness {
+ protected:
+  static void SetUpTestSuite() { JackEnvironment::start(); }
+  static void TearDownTestSuite() { JackEnvironment::stop(); }
+
+  void SetUp() override {
+    if (GetParam() == Loading::linkedIn) {
+      Ferry::RegisterWithRegistrar(*plugin_sdk::PluginRegistrar::forHandle(host_->ref()),
+                                   rtmidi_backend::makeRtMidiBackend());
+    } else {
+      loader_ = std::make_unique<channels::PluginLoader>(messenger_.plugins(), FERRY_PLUGIN_DIR);
+      ASSERT_TRUE(loader_->load({"ferry", "FerryCApiRegisterWithRegistrar"}));
+    }
+  }
+  void TearDown() override { loader_.reset(); }
+
+  // The handle id of the first port of `direction` whose name contains "Mirel" and
+  // "Editor", as the editor picks it.
+  std::optional<std::string> devicePort(int direction) {
+    for (const auto& [handleId, name] : ports(direction)) {
+      if (name.find("Mirel") != std::string::npos && name.find("Editor") != std::string::npos) return handleId;
+    }
+    return std::nullopt;
+  }
+  std::vector<std::string> portNames(int direction) {
+    std::vector<std::string> names;
+    for (const auto& [handleId, name] : ports(direction)) names.push_back(name);
+    return names;
+  }
+  // (handle id, name) of every listed port, in the plug-in's order.
+  std::vector<std::pair<std::string, std::string>> ports(int direction) {
+    std::vector<std::pair<std::string, std::string>> listed;
+    const Value devices = result("getMidiDevices", args({{Value("direction"), Value(direction)}}));
+    const ValueList* list = devices.asList();
+    EXPECT_NE(list, nullptr);
+    if (list == nullptr) return listed;
+    for (const Value& port : *list) {
+      const Value* handleId = port.find("handleId");
+      const Value* name = port.find("name");
+      if (handleId && name && handleId->asText() && name->asText()) listed.emplace_back(*handleId->asText(), *name->asText());
+    }
+    return listed;
+  }
+
+  // Lists and opens the device's ports; the pair of handle ids.
+  void connectDevice() {
+    input_ = devicePort(0);
+    output_ = devicePort(1);
+    ASSERT_TRUE(input_ && output_) << "the device's ports are not listed";
+    ASSERT_EQ(result("connect", args({{Value("handleId"), Value(*input_)}, {Value("direction"), Value(0)}})),
+              Value(true));
+    ASSERT_EQ(result("connect", args({{Value("handleId"), Value(*output_)}, {Value("direction"), Value(1)}})),
+              Value(true));
+  }
+  Value send(const Bytes& message) {
+    return result("sendMessage", args({{Value("handleId"), Value(*output_)}, {Value("msg"), Value(message)}}));
+  }
+  bool waitForMessages(std::size_t count) {
+    return pumpUntil([&] { return app_.values(kMessageEventChannel).size() >= count; }, kServerTimeout);
+  }
+
+  std::unique_ptr<channels::PluginLoader> loader_;
+  std::optional<std::string> input_;
+  std::optional<std::string> output_;
+};
+
+TEST_P(FerryOnJackTest, ListsTheDevicesPortsByFullNameAndNeverItsOwn) {
+  LoopbackDevice device;
+  // RtMidi's full JACK names: client, colon, port.
+  EXPECT_THAT(portNames(0), Contains(::testing::MatchesRegex("Mirel(-[0-9]+)?:Editor")));
+  EXPECT_THAT(portNames(1), Contains(::testing::MatchesRegex("Mirel(-[0-9]+)?:Editor")));
+  for (const auto& [handleId, name] : ports(0)) EXPECT_EQ(handleId, name) << "the handle id is the full name";
+  connectDevice();
+  // Opening made a port of ours on each side; neither is listed.
+  for (int direction : {0, 1}) {
+    for (const std::string& name : portNames(direction)) EXPECT_EQ(name.find("ferry"), std::string::npos) << name;
+  }
+}
+
+TEST_P(FerryOnJackTest, SysExRoundTripThroughTheLoopbackClient) {
+  LoopbackDevice device;
+  listen(kMessageEventChannel);
+  connectDevice();
+  const Bytes request = sysex(15);
+  const Bytes large = sysex(rtmidi_backend::kJackMaxBlockBytes);
+  EXPECT_EQ(send(request), Value(true));
+  ASSERT_TRUE(waitForMessages(1));
+  EXPECT_EQ(send(large), Value(true));
+  ASSERT_TRUE(waitForMessages(2));
+  EXPECT_THAT(app_.values(kMessageEventChannel),
+              ElementsAre(messageEvent(*input_, request), messageEvent(*input_, large)));
+}
+
+TEST_P(FerryOnJackTest, BlockLargerThanJackCarriesIsRefused) {
+  LoopbackDevice device;
+  listen(kMessageEventChannel);
+  connectDevice();
+  EXPECT_EQ(send(sysex(rtmidi_backend::kJackMaxBlockBytes + 1)), Value(false));
+  // Nothing half-sent clogs the port: the next block goes through whole.
+  EXPECT_EQ(send(sysex(20)), Value(true));
+  ASSERT_TRUE(waitForMessages(1));
+  EXPECT_THAT(app_.values(kMessageEventChannel), ElementsAre(messageEvent(*input_, sysex(20))));
+  EXPECT_EQ(device.received(), 1);
+}
+
+TEST_P(FerryOnJackTest, ShortMessagesArriveAsThreeBytes) {
+  LoopbackDevice device;
+  listen(kMessageEventChannel);
+  connectDevice();
+  device.send({0xC0, 0x05});
+  device.send({0xF8});
+  device.send({0x90, 0x3C, 0x40});
+  ASSERT_TRUE(waitForMessages(3));
+  EXPECT_THAT(app_.values(kMessageEventChannel),
+              ElementsAre(messageEvent(*input_, {0xC0, 0x05, 0x00}), messageEvent(*input_, {0xF8, 0x00, 0x00}),
+                          messageEvent(*input_, {0x90, 0x3C, 0x40})));
+}
+
+TEST_P(FerryOnJackTest, NotifiesWhenTheDeviceComesAndGoes) {
+  listen(kNotificationEventChannel);
+  // The device watch ticks on virtual time; each round moves it one period on.
+  const milliseconds tick{1000};
+  auto device = std::make_unique<LoopbackDevice>();
+  ASSERT_TRUE(pumpUntil([&] { return !app_.values(kNotificationEventChannel).empty(); }, kServerTimeout, tick));
+  EXPECT_THAT(app_.values(kNotificationEventChannel), ElementsAre(Value(1)));
+  device.reset();
+  ASSERT_TRUE(pumpUntil([&] { return app_.values(kNotificationEventChannel).size() >= 2; }, kServerTimeout, tick));
+  EXPECT_THAT(app_.values(kNotificationEventChannel), ElementsAre(Value(1), Value(2)));
+}
+
+TEST_P(FerryOnJackTest, DeviceThatVanishesWhileOpenRefusesToSend) {
+  auto device = std::make_unique<LoopbackDevice>();
+  listen(kMessageEventChannel);
+  connectDevice();
+  device.reset();
+  ASSERT_TRUE(pumpUntil([&] { return !devicePort(1); }, kServerTimeout));
+  EXPECT_EQ(send(sysex(15)), Value(false));
+  EXPECT_EQ(result("disconnect", args({{Value("handleId"), Value(*input_)}, {Value("direction"), Value(0)}})),
+            Value(true));
+  EXPECT_EQ(result("disconnect", args({{Value("handleId"), Value(*output_)}, {Value("direction"), Value(1)}})),
+            Value(true));
+  EXPECT_EQ(result("connect", args({{Value("handleId"), Value(*output_)}, {Value("direction"), Value(1)}})),
+            Value(false));
+  EXPECT_THAT(app_.values(kMessageEventChannel), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Loading, FerryOnJackTest, ::testing::Values(Loading::linkedIn, Loading::sharedLibrary),
+                         [](const ::testing::TestParamInfo<Loading>& param) {
+                           return param.param == Loading::linkedIn ? std::string("LinkedIn")
+                                                                   : std::string("SharedLibrary");
+                         });
+
+}  // namespace
+}  // namespace midi_connection

@@ -1,0 +1,68 @@
+#pragma once
+
+// A JACK server for one test program: the dummy driver, no real-time scheduling, no
+// sound hardware, under a server name private to the test run. The name goes into
+// this process's JACK_DEFAULT_SERVER, so every JACK client the program opens (RtMidi's
+// too) talks to it; JACK_NO_START_SERVER is set so no client ever starts one by
+// itself.
+//
+//   static std::unique_ptr<jack_test::JackServer> server;
+//   static void SetUpTestSuite() { server = jack_test::JackServer::start(); ASSERT_TRUE(server->running()); }
+//   static void TearDownTestSuite() { server.reset(); }
+//
+// Waiting for a real server is the one place where tests spend real time: poll with
+// waitUntil() and a bounded deadline, never sleep a fixed time as the assertion.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace jack_test {
+
+class JackServer {
+ public:
+  struct Options {
+    // Empty: "mirel-test-<pid>", unique to this test program's run.
+    std::string name;
+    int sampleRate = 48000;
+    int period = 64;
+    std::chrono::milliseconds startTimeout{10000};
+  };
+
+  // Starts `jackd --no-realtime -d dummy` under the name unless a server of that name
+  // already answers, and waits until it answers. Check running(); error() says why
+  // not (with the end of the server's output).
+  static std::unique_ptr<JackServer> start(Options options);
+  static std::unique_ptr<JackServer> start() { return start(Options{}); }
+
+  // Stops the server if this object started it (SIGTERM, then SIGKILL after 5 s).
+  ~JackServer();
+  JackServer(const JackServer&) = delete;
+  JackServer& operator=(const JackServer&) = delete;
+
+  bool running() const { return running_; }
+  const std::string& name() const { return name_; }
+  const std::string& error() const { return error_; }
+  // Whether this object started the server (false: one was already running).
+  bool started() const { return pid_ > 0; }
+
+  // Whether a client can connect to the server now (never starts one).
+  static bool answers(const std::string& name);
+
+  // Polls `condition` every few milliseconds until it holds or `timeout` has passed;
+  // returns its last value.
+  static bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+ private:
+  JackServer() = default;
+
+  std::string name_;
+  std::string logPath_;
+  std::string error_;
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
+}  // namespace jack_test
