@@ -1,0 +1,305 @@
+// mirel-sim: the simulated Mirel / MirelMax on MIDI ports. See mirel-sim --help.
+//
+// Threads: the main thread owns the device, its responder and the ports, and runs
+// everything on the device's virtual clock, kept level with the wall clock. The MIDI
+// system's thread (received blocks), a standard input reader and a signal watcher
+// only queue events for it.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "sim/cli/midi_ports.h"
+#include "sim/control/command_interpreter.h"
+#include "sim/control/options.h"
+#include "sim/control/script.h"
+#include "sim/device/device.h"
+#include "sim/responder/responder.h"
+#include "sim/responder/traffic_log.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Received {
+  std::vector<int> block;
+};
+struct Typed {
+  std::string line;
+};
+struct Stop {};
+using Event = std::variant<Received, Typed, Stop>;
+
+// Events for the main thread, from any thread.
+class EventQueue {
+ public:
+  void push(Event event) {
+    {
+      std::lock_guard lock(mutex_);
+      events_.push_back(std::move(event));
+    }
+    ready_.notify_one();
+  }
+  // Everything queued, waiting until `deadline` when nothing is.
+  std::deque<Event> take(Clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    ready_.wait_until(lock, deadline, [&] { return !events_.empty(); });
+    return std::exchange(events_, {});
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Event> events_;
+};
+
+// Reads command lines from standard input until EOF or `stop`.
+void readStdin(EventQueue& queue, const std::atomic<bool>& stop) {
+  std::string pending;
+  char buffer[4096];
+  while (!stop) {
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&fd, 1, 100);
+    if (ready < 0) return;
+    if (ready == 0) continue;
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) return;  // end of input: the simulator goes on
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t end;
+    while ((end = pending.find('\n')) != std::string::npos) {
+      queue.push(Typed{pending.substr(0, end)});
+      pending.erase(0, end + 1);
+    }
+  }
+}
+
+// Turns SIGINT and SIGTERM (blocked in every thread) into a Stop event.
+void watchSignals(EventQueue& queue, const std::atomic<bool>& stop) {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  const timespec wait{0, 200'000'000};
+  while (!stop) {
+    if (sigtimedwait(&set, nullptr, &wait) > 0) {
+      queue.push(Stop{});
+      return;
+    }
+  }
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int run(const sim::CliOptions& options) {
+  // The card.
+  sim::DeviceConfig config;
+  config.model = options.model;
+  config.firmware = options.firmware;
+  if (options.noCard) config.card = std::nullopt;
+  if (options.cardBytes) config.cardCapacityBytes = *options.cardBytes;
+  config.minimumAppVersion = options.minimumAppVersion;
+  sim::CardContents card = sim::builtInCardContents();
+  if (options.filesFolder) {
+    std::string error;
+    auto scanned = sim::scanCardFolder(*options.filesFolder, error);
+    if (!scanned) {
+      std::cerr << "mirel-sim: --files: " << error << "\n";
+      return 2;
+    }
+    card = std::move(*scanned);
+  }
+
+  std::vector<sim::ScheduledCommand> script;
+  if (options.scriptPath) {
+    const auto text = readFile(*options.scriptPath);
+    std::string error;
+    auto parsed = text ? sim::parseScript(*text, error) : std::nullopt;
+    if (!parsed) {
+      std::cerr << "mirel-sim: --script " << *options.scriptPath << ": " << (text ? error : "cannot be read") << "\n";
+      return 2;
+    }
+    script = std::move(*parsed);
+  }
+
+  std::ofstream logFile;
+  std::ostream* log = nullptr;
+  if (options.logPath) {
+    if (*options.logPath == "-") {
+      log = &std::cout;
+    } else {
+      logFile.open(*options.logPath, std::ios::trunc);
+      if (!logFile) {
+        std::cerr << "mirel-sim: --log " << *options.logPath << " cannot be written\n";
+        return 2;
+      }
+      log = &logFile;
+    }
+  }
+  std::ostream& out = log == &std::cout ? std::cerr : std::cout;
+
+  std::string why;
+  const auto system = sim::MidiPorts::choose(options.system, why);
+  if (!system) {
+    std::cerr << "mirel-sim: no MIDI system: " << why << "\n";
+    return 1;
+  }
+
+  // Signals go to the watcher thread only.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  EventQueue queue;
+  const bool editorNaming = options.naming == sim::PortNaming::editor;
+  sim::MidiPorts ports(*system, options.clientName, editorNaming ? "Editor" : "MIDIOUT3 (Mirel)",
+                       editorNaming ? "Editor" : "MIDIIN3 (Mirel)",
+                       [&queue](std::vector<int> block) { queue.push(Received{std::move(block)}); });
+
+  sim::Device device(config, std::move(card));
+  sim::Responder responder(device);
+  sim::CommandInterpreter commands(device, responder);
+  const auto start = Clock::now();
+  const auto elapsed = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  };
+  const auto writeLog = [&](const std::string& line) {
+    if (!log) return;
+    *log << line << "\n";
+    log->flush();
+  };
+
+  responder.setOnSend([&](const midi::Message& block) { ports.send(block); });
+  responder.setOnTraffic([&](sim::Direction direction, const midi::Message& block) {
+    writeLog(sim::trafficLine(device.now(), direction, block));
+  });
+  responder.setOnPortsChanged([&](bool present) {
+    writeLog(sim::eventLine(device.now(), present ? "ports-back" : "ports-gone"));
+    if (!present) {
+      ports.close();
+      std::cerr << "mirel-sim: ports gone\n";
+      return;
+    }
+    std::string error;
+    if (ports.open(error)) {
+      std::cerr << "mirel-sim: ports back\n";
+    } else {
+      std::cerr << "mirel-sim: ports cannot be opened again: " << error << "\n";
+    }
+  });
+
+  std::string error;
+  if (!ports.open(error)) {
+    std::cerr << "mirel-sim: cannot open the ports: " << error << "\n";
+    return 1;
+  }
+  std::cerr << "mirel-sim: " << device.model().name() << " firmware " << device.firmware() << " on "
+            << ports.describe() << "\n";
+  writeLog(sim::eventLine(0, "ports-ready"));
+
+  std::atomic<bool> stop{false};
+  std::thread signalThread(watchSignals, std::ref(queue), std::cref(stop));
+  std::thread stdinThread;
+  if (options.readStdin) stdinThread = std::thread(readStdin, std::ref(queue), std::cref(stop));
+
+  const auto runCommand = [&](const std::string& line, bool fromScript) {
+    const sim::CommandResult result = commands.execute(line);
+    if (fromScript) out << "[" << device.now() << " ms] " << line << ": ";
+    if (!result.ok) out << "error: ";
+    if (!result.text.empty() || fromScript) out << result.text << "\n";
+    out.flush();
+    return !result.quit;
+  };
+
+  // Commands typed with a time wait here; the script's are in `script`.
+  std::vector<sim::ScheduledCommand> typedLater;
+  std::size_t nextScriptLine = 0;
+  bool running = true;
+  while (running) {
+    responder.advanceTo(elapsed());
+    while (running && nextScriptLine < script.size() && script[nextScriptLine].at <= device.now()) {
+      running = runCommand(script[nextScriptLine++].command, true);
+    }
+    for (auto it = typedLater.begin(); running && it != typedLater.end();) {
+      if (it->at <= device.now()) {
+        running = runCommand(it->command, true);
+        it = typedLater.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (!running) break;
+
+    // Wait for an event, or until the next thing is due.
+    sim::Millis next = device.now() + 500;
+    if (const auto due = device.timeline().nextDue()) next = std::min(next, *due);
+    if (nextScriptLine < script.size()) next = std::min(next, script[nextScriptLine].at);
+    for (const auto& later : typedLater) next = std::min(next, later.at);
+    for (auto& event : queue.take(start + std::chrono::milliseconds(std::max(next, device.now())))) {
+      responder.advanceTo(elapsed());
+      if (const auto* received = std::get_if<Received>(&event)) {
+        responder.receive(received->block);
+      } else if (const auto* typed = std::get_if<Typed>(&event)) {
+        std::string lineError;
+        const auto timed = sim::parseTimedLine(typed->line, lineError);
+        if (!lineError.empty()) {
+          out << "error: " << lineError << std::endl;
+        } else if (timed && timed->when == sim::TimedCommand::When::withPrevious) {
+          running = runCommand(timed->command, false);
+        } else if (timed) {
+          const sim::Millis at = timed->when == sim::TimedCommand::When::at ? timed->ms : device.now() + timed->ms;
+          typedLater.push_back({at, timed->command, 0});
+        }
+      } else {
+        running = false;
+      }
+      if (!running) break;
+    }
+  }
+
+  stop = true;
+  signalThread.join();
+  if (stdinThread.joinable()) stdinThread.join();
+  responder.setOnPortsChanged(nullptr);
+  ports.close();
+  writeLog(sim::eventLine(elapsed(), "stopped"));
+  std::cerr << "mirel-sim: stopped\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  const auto options = sim::parseOptions(args, error);
+  if (!options) {
+    std::cerr << "mirel-sim: " << error << "\n";
+    return 2;
+  }
+  if (options->help) {
+    std::cout << sim::usage();
+    return 0;
+  }
+  return run(*options);
+}

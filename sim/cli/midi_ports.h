@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/control/options.h"
+
+class RtMidiIn;
+class RtMidiOut;
+
+namespace sim {
+
+// The device's two virtual MIDI ports through RtMidi: an input the editor writes to
+// and an output it reads from. Opened and closed from the main thread; received
+// blocks arrive on a thread of the MIDI system.
+class MidiPorts {
+ public:
+  using OnBlock = std::function<void(std::vector<int>)>;
+
+  // JACK when its server runs (without starting one), else ALSA when its sequencer
+  // exists; none when neither is there, with `why`.
+  static std::optional<MidiSystem> choose(MidiSystem wanted, std::string& why);
+
+  MidiPorts(MidiSystem system, std::string clientName, std::string inputName, std::string outputName,
+            OnBlock onBlock);
+  ~MidiPorts();
+  MidiPorts(const MidiPorts&) = delete;
+  MidiPorts& operator=(const MidiPorts&) = delete;
+
+  // Creates both ports; false with `error` when the MIDI system refuses.
+  bool open(std::string& error);
+  // Removes both ports (the device was unplugged).
+  void close();
+  bool isOpen() const { return output_ != nullptr; }
+  // One block as one MIDI event. Ignored while closed.
+  void send(const std::vector<int>& block);
+  // "JACK: client Mirel, ports Editor / Editor" and the like.
+  std::string describe() const;
+
+ private:
+  static void received(double stamp, std::vector<unsigned char>* message, void* self);
+
+  MidiSystem system_;
+  std::string clientName_;
+  std::string inputName_;
+  std::string outputName_;
+  OnBlock onBlock_;
+  std::unique_ptr<RtMidiIn> input_;
+  std::unique_ptr<RtMidiOut> output_;
+};
+
+}  // namespace sim

@@ -1,0 +1,308 @@
+#include "sim/control/command_interpreter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <sstream>
+#include <vector>
+
+#include "models/parameter/parameter_type.h"
+
+namespace sim {
+namespace {
+
+using parameter::ParameterType;
+
+constexpr std::string_view kReference =
+    R"COMMANDS(Commands (from standard input or a --script file; a line may start with @<ms> or +<ms>):
+  set <setting> <value>              change a setting on the device; the device reports it:
+        batteryType autoPowerOff mixerControlViaMidi recorderMode midiOutMode midiChannel
+        sdCardReaderMode, and on a MirelMax usbAudioIFMode (the USB ports then restart for
+        about 2 s) usbMixMinus midiClockSyncSource monitorPoint subOutPoint
+  set <setting> <channel> <value>    soundPadPlayMode|playMode <pad>, soundPadLevel|level <pad>,
+                                     midiClockSyncEnable <channel> (MirelMax)
+  set efxParam <position 0-9> <value> [change]   reported as advanced patch data, or as a
+                                                 parameter change with "change"
+  set auxPrePost <bus 0-2> <channel> pre|post [change]
+  set soundPadMidiNote <pad> <note 0-127|none>
+  set midiCCNumber <position> <number 0-127>
+  set soundPadAssignFileName <pad> <file index|none>
+  press <pad> | release <pad>        the pad's play button
+  error <code>                       show a device error (3, 6 and 14 are questions)
+  sd insert [usable|invalid|protected] | sd remove | sd tests pass|fail
+  record start | record stop
+  firmware <4 characters>            the identity reply's version (an old one: 0110)
+  unplug | replug                    the USB cable: the ports go and come back
+  fault silent on|off                stop answering (and listening) / answer again
+  fault identity-from <n>            answer identity requests only from attempt n on
+  fault delay <ms>                   every message leaves <ms> later
+  fault drop-every <n>               every nth message is lost (0: none)
+  fault garbage none|bytes|short|sysex   stray bytes, short messages or an unterminated
+                                     SysEx before every message
+  fault foreign-identity on|off      answer identity requests as another maker
+  fault off                          all faults off
+  send unterminated                  send the start of a message without its end
+  send <hex bytes>                   send bytes as they are ("send 90 3C 64")
+  status | files [<pad>] | help | quit
+)COMMANDS";
+
+std::vector<std::string> tokens(std::string_view line) {
+  std::vector<std::string> out;
+  std::istringstream in{std::string(line)};
+  std::string t;
+  while (in >> t) out.push_back(t);
+  return out;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::optional<int> number(const std::string& text, int base = 10) {
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<ParameterType> settingNamed(const std::string& name) {
+  static const std::vector<std::pair<std::string, ParameterType>> kAliases{
+      {"efx", ParameterType::efxParam},           {"aux", ParameterType::auxPrePost},
+      {"note", ParameterType::soundPadMidiNote},  {"cc", ParameterType::midiCCNumber},
+      {"assign", ParameterType::soundPadAssignFileName}, {"level", ParameterType::soundPadLevel},
+      {"playmode", ParameterType::soundPadPlayMode}};
+  const std::string wanted = lower(name);
+  for (const auto& [alias, type] : kAliases) {
+    if (alias == wanted) return type;
+  }
+  for (const ParameterType type : ParameterType::values()) {
+    if (lower(std::string(type.name())) == wanted) return type;
+  }
+  return std::nullopt;
+}
+
+CommandResult done(std::string text = "ok") { return {true, std::move(text)}; }
+CommandResult fail(std::string text) { return {false, std::move(text)}; }
+CommandResult outcome(const ActionError& error) { return error ? fail(*error) : done(); }
+
+std::optional<bool> onOff(const std::string& word) {
+  if (word == "on") return true;
+  if (word == "off") return false;
+  return std::nullopt;
+}
+
+std::string gb(std::uint64_t bytes) {
+  std::ostringstream out;
+  out.precision(3);
+  out << static_cast<double>(bytes) / 1e9 << " GB";
+  return out.str();
+}
+
+std::string describe(const AudioFile& f) {
+  std::ostringstream out;
+  out << f.name << "  (" << f.sampleRate << " Hz, " << f.bitsPerSample << (f.floatingPoint ? "-bit float, " : "-bit, ")
+      << f.channels << " ch, " << f.lengthMs << " ms";
+  if (const int code = errorCodeOf(problemOf(f))) out << "; assigning it raises error " << code;
+  out << ")";
+  return out.str();
+}
+
+}  // namespace
+
+std::string_view CommandInterpreter::reference() { return kReference; }
+
+CommandResult CommandInterpreter::execute(std::string_view line) {
+  const auto t = tokens(line);
+  if (t.empty() || t[0].front() == '#') return done("");
+  const std::string& verb = t[0];
+  const auto arg = [&](std::size_t i) -> std::optional<int> {
+    return i < t.size() ? number(t[i]) : std::nullopt;
+  };
+
+  if (verb == "help") return done(std::string(kReference));
+  if (verb == "quit" || verb == "exit") return {true, "bye", true};
+
+  if (verb == "set") {
+    if (t.size() < 3) return fail("set <setting> [<channel>] <value>");
+    const auto type = settingNamed(t[1]);
+    if (!type) return fail("no setting called " + t[1]);
+    const bool asChange = t.back() == "change";
+    const Report report = asChange ? Report::parameterChange : Report::advPatchData;
+    if (*type == ParameterType::efxParam) {
+      if (!arg(2) || !arg(3)) return fail("set efxParam <position 0-9> <value> [change]");
+      return outcome(device_.setEfxParamOnDevice(*arg(2), *arg(3), report));
+    }
+    if (*type == ParameterType::auxPrePost) {
+      if (!arg(2) || !arg(3) || t.size() < 5) return fail("set auxPrePost <bus> <channel> pre|post [change]");
+      const std::optional<int> state = t[4] == "pre" ? 0 : t[4] == "post" ? 1 : number(t[4]);
+      if (!state) return fail("an aux send point is pre or post");
+      return outcome(device_.setAuxPrePostOnDevice(*arg(2), *arg(3), *state, report));
+    }
+    if (*type == ParameterType::soundPadMidiNote) {
+      if (!arg(2) || t.size() < 4 || (t[3] != "none" && !arg(3))) return fail("set soundPadMidiNote <pad> <note|none>");
+      return outcome(device_.setMidiNoteOnDevice(*arg(2), t[3] == "none" ? std::nullopt : arg(3)));
+    }
+    if (*type == ParameterType::midiCCNumber) {
+      if (!arg(2) || !arg(3)) return fail("set midiCCNumber <position> <number>");
+      return outcome(device_.setMidiCcNumberOnDevice(*arg(2), *arg(3)));
+    }
+    if (*type == ParameterType::soundPadAssignFileName) {
+      if (!arg(2) || t.size() < 4 || (t[3] != "none" && !arg(3))) {
+        return fail("set soundPadAssignFileName <pad> <file index|none>");
+      }
+      return outcome(device_.assignFileOnDevice(*arg(2), t[3] == "none" ? std::nullopt : arg(3)));
+    }
+    if (t.size() == 3) {
+      if (!arg(2)) return fail("the value must be a number");
+      return outcome(device_.set(*type, std::nullopt, *arg(2)));
+    }
+    if (!arg(2) || !arg(3)) return fail("the channel and the value must be numbers");
+    return outcome(device_.set(*type, arg(2), *arg(3)));
+  }
+
+  if (verb == "press" || verb == "release") {
+    if (!arg(1)) return fail(verb + " <pad 0-3>");
+    return outcome(verb == "press" ? device_.pressPad(*arg(1)) : device_.releasePad(*arg(1)));
+  }
+  if (verb == "error") {
+    if (!arg(1) || *arg(1) < 0 || *arg(1) > 127) return fail("error <code 0-127>");
+    device_.raiseError(*arg(1));
+    return done();
+  }
+  if (verb == "sd" && t.size() >= 2) {
+    if (t[1] == "remove") return outcome(device_.removeCard());
+    if (t[1] == "insert") {
+      const std::string kind = t.size() > 2 ? t[2] : "usable";
+      if (kind == "usable") return outcome(device_.insertCard(CardKind::usable));
+      if (kind == "invalid") return outcome(device_.insertCard(CardKind::invalid));
+      if (kind == "protected") return outcome(device_.insertCard(CardKind::writeProtected));
+      return fail("sd insert [usable|invalid|protected]");
+    }
+    if (t[1] == "tests" && t.size() == 3 && (t[2] == "pass" || t[2] == "fail")) {
+      device_.setTestsPass(t[2] == "pass");
+      return done();
+    }
+    return fail("sd insert [usable|invalid|protected] | sd remove | sd tests pass|fail");
+  }
+  if (verb == "record" && t.size() == 2 && (t[1] == "start" || t[1] == "stop")) {
+    return outcome(t[1] == "start" ? device_.startRecording() : device_.stopRecording());
+  }
+  if (verb == "firmware") {
+    if (t.size() != 2 || t[1].size() != 4 ||
+        !std::all_of(t[1].begin(), t[1].end(), [](char c) { return c > 0x20 && c < 0x7F; })) {
+      return fail("firmware <4 ASCII characters>, such as 0111");
+    }
+    device_.setFirmware(t[1]);
+    return done();
+  }
+  if (verb == "unplug") {
+    responder_.unplug();
+    return done();
+  }
+  if (verb == "replug") {
+    responder_.replug();
+    return done();
+  }
+
+  if (verb == "fault" && t.size() >= 2) {
+    Faults& f = responder_.faults();
+    const std::string& what = t[1];
+    if (what == "off" && t.size() == 2) {
+      f = Faults{};
+      return done();
+    }
+    if (t.size() != 3) return fail("fault <kind> <value> (see help)");
+    if (what == "silent" || what == "foreign-identity") {
+      const auto on = onOff(t[2]);
+      if (!on) return fail("fault " + what + " on|off");
+      (what == "silent" ? f.silent : f.foreignIdentity) = *on;
+      return done();
+    }
+    if (what == "identity-from" || what == "delay" || what == "drop-every") {
+      if (!arg(2) || *arg(2) < 0) return fail("fault " + what + " <number ≥ 0>");
+      if (what == "identity-from") f.identityFromAttempt = *arg(2);
+      if (what == "delay") f.replyDelayMs = *arg(2);
+      if (what == "drop-every") f.dropEvery = *arg(2);
+      return done();
+    }
+    if (what == "garbage") {
+      if (t[2] == "none") f.garbage = Garbage::none;
+      else if (t[2] == "bytes") f.garbage = Garbage::strayBytes;
+      else if (t[2] == "short") f.garbage = Garbage::shortMessages;
+      else if (t[2] == "sysex") f.garbage = Garbage::unterminatedSysEx;
+      else return fail("fault garbage none|bytes|short|sysex");
+      return done();
+    }
+    return fail("no fault called " + what);
+  }
+
+  if (verb == "send" && t.size() >= 2) {
+    if (t[1] == "unterminated" && t.size() == 2) {
+      responder_.sendUnterminatedSysEx();
+      return done();
+    }
+    midi::Message bytes;
+    for (std::size_t i = 1; i < t.size(); ++i) {
+      const auto b = number(t[i], 16);
+      if (!b || *b < 0 || *b > 0xFF || t[i].size() > 2) return fail("send <hex bytes>, such as send 90 3C 64");
+      bytes.push_back(*b);
+    }
+    responder_.sendRaw(bytes);
+    return done();
+  }
+
+  if (verb == "files") {
+    std::ostringstream out;
+    for (int pad = 0; pad < kPadCount; ++pad) {
+      if (t.size() > 1 && arg(1) != pad) continue;
+      const auto files = device_.files(pad);
+      out << "pad " << pad << " (SOUND_PAD/PAD" << pad + 1 << "): " << files.size() << " files\n";
+      for (std::size_t i = 0; i < files.size(); ++i) {
+        out << (device_.assignedIndex(pad) == static_cast<int>(i) ? " *" : "  ") << i << " " << describe(files[i]) << "\n";
+      }
+    }
+    std::string text = out.str();
+    if (!text.empty()) text.pop_back();
+    return done(text);
+  }
+
+  if (verb == "status") {
+    std::ostringstream out;
+    out << device_.model().name() << ", firmware " << device_.firmware() << ", ports "
+        << (responder_.portsPresent() ? "present" : "gone") << "\n";
+    const SdCardStatus sd = device_.sdCard();
+    out << "SD card: ";
+    if (sd.status == 1) {
+      out << gb(sd.usedBytes) << " of " << gb(sd.totalBytes) << " used, " << sd.hours << "h " << sd.minutes << "m "
+          << sd.seconds << "s left";
+    } else {
+      out << (sd.status == 2 ? "invalid" : "none");
+    }
+    out << (device_.recording() ? ", recording" : "") << (device_.testRunning() ? ", test running" : "")
+        << (device_.setting(ParameterType::sdCardReaderMode) == 1 ? ", file transfer mode" : "") << "\n";
+    static constexpr const char* kModes[] = {"one-shot", "loop", "hold"};
+    for (int pad = 0; pad < kPadCount; ++pad) {
+      const auto index = device_.assignedIndex(pad);
+      const int mode = std::clamp(device_.setting(ParameterType::soundPadPlayMode, pad), 0, 2);
+      const MidiNote note = device_.midiNotes()[static_cast<std::size_t>(pad)];
+      out << "pad " << pad << ": " << (index ? device_.files(pad)[static_cast<std::size_t>(*index)].name : "(no file)")
+          << ", " << kModes[mode] << ", level " << device_.setting(ParameterType::soundPadLevel, pad) << ", note "
+          << (note.notMapped ? std::string("none") : std::to_string(note.note))
+          << (device_.padPlaying(pad) ? ", playing" : "") << "\n";
+    }
+    if (const auto q = device_.pendingQuestion()) out << "waiting for the answer to question " << *q << "\n";
+    const Faults& f = responder_.faults();
+    out << "faults: silent " << (f.silent ? "on" : "off") << ", identity from attempt " << f.identityFromAttempt
+        << ", delay " << f.replyDelayMs << " ms, drop every " << f.dropEvery << ", garbage "
+        << (f.garbage == Garbage::none ? "none" : f.garbage == Garbage::strayBytes ? "bytes"
+                                                : f.garbage == Garbage::shortMessages ? "short" : "sysex")
+        << ", foreign identity " << (f.foreignIdentity ? "on" : "off") << "\n";
+    out << "keep-alives received: " << device_.keepAliveCount();
+    return done(out.str());
+  }
+
+  return fail("unknown command \"" + std::string(line) + "\" (try help)");
+}
+
+}  // namespace sim

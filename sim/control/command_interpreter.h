@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sim/device/device.h"
+#include "sim/responder/responder.h"
+
+namespace sim {
+
+struct CommandResult {
+  bool ok;
+  std::string text;   // what to tell the user (may be empty)
+  bool quit = false;  // the user asked to stop the simulator
+};
+
+// The commands of mirel-sim (standard input and --script): act on the device as its
+// own controls would (the device then reports to the editor), unplug it, and make it
+// misbehave. Runs on the thread that drives the device.
+class CommandInterpreter {
+ public:
+  // `device` and `responder` must outlive the interpreter.
+  CommandInterpreter(Device& device, Responder& responder) : device_(device), responder_(responder) {}
+
+  // One command line; blank lines and lines starting with # do nothing.
+  CommandResult execute(std::string_view line);
+
+  // The command reference, as printed by "help" and mirel-sim --help.
+  static std::string_view reference();
+
+ private:
+  Device& device_;
+  Responder& responder_;
+};
+
+}  // namespace sim

@@ -1,0 +1,204 @@
+// mirel-sim's commands, script lines and options, without MIDI.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "sim/control/command_interpreter.h"
+#include "sim/control/options.h"
+#include "sim/control/script.h"
+#include "sim/responder/session.h"
+#include "sim_bytes.h"
+
+namespace sim {
+namespace {
+
+using sim_test::texts;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+struct CommandCase {
+  std::string name;
+  std::string command;
+  std::vector<std::string> sent;  // what the device sends to the editor
+};
+
+class Commands : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(Commands, ActOnTheDeviceAsItsOwnControlsWould) {
+  Session device;
+  CommandInterpreter commands(device.device(), device.responder());
+  const CommandResult result = commands.execute(GetParam().command);
+  EXPECT_TRUE(result.ok) << result.text;
+  EXPECT_EQ(texts(device.takeSent()), GetParam().sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Commands,
+    testing::Values(
+        CommandCase{"OneByteSetting", "set batteryType 2", {"F0 52 00 00 31 01 02 F7"}},
+        CommandCase{"NamesInAnyCase", "set MIDICHANNEL 15", {"F0 52 00 00 31 0D 0F F7"}},
+        CommandCase{"PerPadSetting", "set level 3 10", {"F0 52 00 00 31 07 03 0A F7"}},
+        CommandCase{"EffectAsPatchData", "set efxParam 6 1000", {"F0 52 00 00 45 07 03 00 68 07 F7"}},
+        CommandCase{"EffectAsChange", "set efx 6 1000 change", {"F0 52 00 00 31 13 03 00 68 07 F7"}},
+        CommandCase{"AuxPost", "set auxPrePost 1 3 post", {"F0 52 00 00 45 08 03 01 01 F7"}},
+        CommandCase{"NoteNone", "set note 0 none", {"F0 52 00 00 31 0F 00 00 01 F7"}},
+        CommandCase{"Unassign", "set assign 0 none", {"F0 52 00 00 31 05 00 7F 7F 00 00 F7"}},
+        CommandCase{"Press", "press 1", {"F0 52 00 00 45 03 01 01 F7"}},
+        CommandCase{"Error", "error 13", {"F0 52 00 00 31 10 0D F7"}},
+        CommandCase{"CardOut", "sd remove", {"F0 52 00 00 45 06 00 F7"}},
+        CommandCase{"Unterminated", "send unterminated", {"F0 52 00 00 31 10"}},
+        CommandCase{"RawBytes", "send 90 3c 64", {"90 3C 64"}},
+        CommandCase{"Record", "record start", {}},
+        CommandCase{"Comment", "# nothing", {}},
+        CommandCase{"Blank", "   ", {}}),
+    sim_test::RowName{});
+
+struct RefusedCase {
+  std::string name;
+  std::string command;
+  std::string says;
+};
+
+class RefusedCommands : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedCommands, SayWhyAndSendNothing) {
+  Session device;
+  CommandInterpreter commands(device.device(), device.responder());
+  const CommandResult result = commands.execute(GetParam().command);
+  EXPECT_FALSE(result.ok);
+  EXPECT_THAT(result.text, HasSubstr(GetParam().says));
+  EXPECT_THAT(device.takeSent(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, RefusedCommands,
+    testing::Values(RefusedCase{"UnknownCommand", "dance", "unknown command"},
+                    RefusedCase{"UnknownSetting", "set volume 3", "no setting called volume"},
+                    RefusedCase{"OutOfRange", "set batteryType 7", "batteryType takes 0 to 2"},
+                    RefusedCase{"MirelMaxOnly", "set usbMixMinus 1", "the mirel has no usbMixMinus"},
+                    RefusedCase{"NotANumber", "set midiChannel ten", "must be a number"},
+                    RefusedCase{"EmptyPad", "press 3", "pad 3 has no file"},
+                    RefusedCase{"BadHex", "send 90 3C 164", "hex bytes"},
+                    RefusedCase{"FirmwareTooLong", "firmware 01110", "4 ASCII characters"},
+                    RefusedCase{"UnknownFault", "fault gremlins on", "no fault called gremlins"},
+                    RefusedCase{"BadGarbage", "fault garbage lots", "none|bytes|short|sysex"}),
+    sim_test::RowName{});
+
+TEST(Commands, FaultsAndPlugChangeTheResponder) {
+  Session device;
+  CommandInterpreter commands(device.device(), device.responder());
+  for (const char* line : {"fault silent on", "fault identity-from 3", "fault delay 250", "fault drop-every 4",
+                           "fault garbage short", "fault foreign-identity on"}) {
+    ASSERT_TRUE(commands.execute(line).ok) << line;
+  }
+  const Faults& f = device.responder().faults();
+  EXPECT_TRUE(f.silent);
+  EXPECT_EQ(f.identityFromAttempt, 3);
+  EXPECT_EQ(f.replyDelayMs, 250);
+  EXPECT_EQ(f.dropEvery, 4);
+  EXPECT_EQ(f.garbage, Garbage::shortMessages);
+  EXPECT_TRUE(f.foreignIdentity);
+  ASSERT_TRUE(commands.execute("fault off").ok);
+  EXPECT_FALSE(device.responder().faults().silent);
+  EXPECT_EQ(device.responder().faults().replyDelayMs, 0);
+  ASSERT_TRUE(commands.execute("unplug").ok);
+  EXPECT_FALSE(device.responder().portsPresent());
+  ASSERT_TRUE(commands.execute("replug").ok);
+  EXPECT_TRUE(device.responder().portsPresent());
+  ASSERT_TRUE(commands.execute("firmware 0110").ok);
+  EXPECT_EQ(device.device().firmware(), "0110");
+}
+
+TEST(Commands, StatusFilesHelpAndQuit) {
+  Session device;
+  CommandInterpreter commands(device.device(), device.responder());
+  EXPECT_THAT(commands.execute("status").text, HasSubstr("pad 2: \xF0\x9F\xA5\x81 Drum Roll.wav"));
+  EXPECT_THAT(commands.execute("files 1").text, HasSubstr("Jingle 44k.wav  (44100 Hz, 16-bit, 2 ch, 2500 ms; "
+                                                          "assigning it raises error 6)"));
+  EXPECT_THAT(commands.execute("help").text, HasSubstr("fault identity-from <n>"));
+  EXPECT_TRUE(commands.execute("quit").quit);
+}
+
+TEST(ScriptLines, TimesAreAbsoluteRelativeOrWithThePreviousLine) {
+  std::string error;
+  const auto script = parseScript("# a session\n@1000 press 0\n+500 release 0\n\nstatus\n@200 error 3\n+50 quit", error);
+  ASSERT_TRUE(script.has_value()) << error;
+  std::vector<std::string> lines;
+  for (const auto& c : *script) lines.push_back(std::to_string(c.at) + " " + c.command + " (" + std::to_string(c.line) + ")");
+  EXPECT_THAT(lines, ElementsAre("1000 press 0 (2)", "1500 release 0 (3)", "1500 status (5)", "1500 error 3 (6)",
+                                 "1550 quit (7)"));
+}
+
+TEST(ScriptLines, ABadTimeNamesItsLine) {
+  std::string error;
+  EXPECT_FALSE(parseScript("press 0\n@soon release 0\n", error).has_value());
+  EXPECT_THAT(error, HasSubstr("line 2"));
+  EXPECT_FALSE(parseScript("+-5 press 0", error).has_value());
+}
+
+TEST(ScriptLines, ATypedLineKeepsItsKindOfTime) {
+  std::string error;
+  EXPECT_EQ(parseTimedLine("+250 press 0", error)->when, TimedCommand::When::after);
+  EXPECT_EQ(parseTimedLine("@250 press 0", error)->ms, 250);
+  EXPECT_EQ(parseTimedLine("press 0", error)->command, "press 0");
+  EXPECT_FALSE(parseTimedLine("   # comment", error).has_value());
+  EXPECT_TRUE(error.empty());
+}
+
+std::optional<CliOptions> parse(std::vector<std::string> args, std::string& error) { return parseOptions(args, error); }
+
+TEST(Options, EveryOptionIsTaken) {
+  std::string error;
+  const auto options = parse({"--model", "mirelMax", "--firmware", "0099", "--files", "/card", "--no-card",
+                              "--card-gb", "64", "--min-app-version", "1.2", "--naming", "midiin3", "--client-name",
+                              "MirelB", "--midi", "jack", "--script", "s.txt", "--log", "-", "--no-stdin"},
+                             error);
+  ASSERT_TRUE(options.has_value()) << error;
+  EXPECT_EQ(options->model, midi::DeviceType::mirelMax);
+  EXPECT_EQ(options->firmware, "0099");
+  EXPECT_EQ(options->filesFolder, "/card");
+  EXPECT_TRUE(options->noCard);
+  EXPECT_EQ(options->cardBytes, 64'000'000'000u);
+  EXPECT_EQ(options->minimumAppVersion, (std::array<int, 4>{1, 2, 0, 0}));
+  EXPECT_EQ(options->naming, PortNaming::midiin3);
+  EXPECT_EQ(options->clientName, "MirelB");
+  EXPECT_EQ(options->system, MidiSystem::jack);
+  EXPECT_EQ(options->scriptPath, "s.txt");
+  EXPECT_EQ(options->logPath, "-");
+  EXPECT_FALSE(options->readStdin);
+}
+
+struct BadOptionCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::string says;
+};
+
+class BadOptions : public testing::TestWithParam<BadOptionCase> {};
+
+TEST_P(BadOptions, AreRefusedWithAReason) {
+  std::string error;
+  EXPECT_FALSE(parse(GetParam().args, error).has_value());
+  EXPECT_THAT(error, HasSubstr(GetParam().says));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, BadOptions,
+    testing::Values(BadOptionCase{"UnknownModel", {"--model", "mirelMini"}, "mirel or mirelMax"},
+                    BadOptionCase{"ShortFirmware", {"--firmware", "111"}, "4 ASCII characters"},
+                    BadOptionCase{"MissingValue", {"--log"}, "--log needs a value"},
+                    BadOptionCase{"ZeroCard", {"--card-gb", "0"}, "whole number of GB"},
+                    BadOptionCase{"BadVersion", {"--min-app-version", "1.x"}, "numbers separated by dots"},
+                    BadOptionCase{"UnknownOption", {"--colour"}, "unknown option --colour"}),
+    sim_test::RowName{});
+
+TEST(Options, HelpDocumentsOptionsCommandsAndTheLog) {
+  const std::string text = usage();
+  for (const char* expected : {"--naming editor|midiin3", "--script FILE", "--log FILE", "unplug | replug",
+                               "fault garbage", "\"dir\":\"in\""}) {
+    EXPECT_THAT(text, HasSubstr(expected));
+  }
+}
+
+}  // namespace
+}  // namespace sim

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim_test {
+
+// A child process of the test: started with posix_spawn, its standard output and
+// error in a file, its standard input a pipe the test writes to. Ended (SIGTERM, then
+// SIGKILL) when the object goes.
+class ChildProcess {
+ public:
+  // None when it cannot be started.
+  static std::optional<ChildProcess> start(const std::vector<std::string>& argv, const std::string& outputFile);
+  ChildProcess(ChildProcess&& other) noexcept;
+  ChildProcess& operator=(ChildProcess&& other) noexcept;
+  ~ChildProcess();
+
+  bool write(std::string_view text);
+  // Waits up to `limit` for the process to end by itself; true when it did.
+  bool waitForExit(std::chrono::milliseconds limit);
+  // SIGTERM, up to 5 s, then SIGKILL.
+  void stop();
+  pid_t pid() const { return pid_; }
+
+ private:
+  ChildProcess(pid_t pid, int input) : pid_(pid), input_(input) {}
+  pid_t pid_ = -1;
+  int input_ = -1;
+  bool exited_ = false;
+};
+
+// Polls `condition` every 20 ms until it holds or `limit` has passed; true when it holds.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// The JACK server of this test program: the one JACK_DEFAULT_SERVER names when it
+// runs, otherwise jackd (dummy driver) started under a private server name, which
+// JACK_DEFAULT_SERVER then names for this process and its children. Stopped when the
+// program ends (a gtest environment).
+class JackServer {
+ public:
+  // Starts (or finds) the server on first use; false with the reason when there is none.
+  static bool ready(std::string& why);
+};
+
+// True when a JACK server answers (none is ever started by this).
+bool jackServerAnswers();
+
+// The full names ("client:port") of the JACK MIDI ports whose names contain `text`.
+std::vector<std::string> jackMidiPorts(const std::string& text);
+
+}  // namespace sim_test

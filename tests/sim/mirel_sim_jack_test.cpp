@@ -1,0 +1,202 @@
+// mirel-sim itself, on a real JACK server: its ports, its answers, unplug and replug,
+// its script and its traffic log. Real time is waited for here, always with a bound.
+#include <rtmidi/RtMidi.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "jack_fixture.h"
+#include "sim_bytes.h"
+
+namespace sim_test {
+namespace {
+
+using testing::HasSubstr;
+
+const std::string kIdentityRequest = "F0 7E 00 06 01 F7";
+const std::string kIdentityReply = "F0 7E 00 06 02 52 72 00 0B 00 30 31 31 31 F7";
+const std::string kVersionRequest = "F0 52 00 00 46 05 F7";
+
+// The editor's end of the cable: a JACK MIDI client connected to the simulator's ports.
+class EditorEnd {
+ public:
+  ~EditorEnd() { disconnect(); }
+
+  // Connects to the ports whose names contain `client` and `inputWord` / `outputWord`
+  // (the simulator's output is this end's input).
+  bool connect(const std::string& client, const std::string& inputWord, const std::string& outputWord) {
+    disconnect();
+    try {
+      auto in = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "sim-test-editor");
+      auto out = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "sim-test-editor");
+      const auto inPort = find(*in, client, inputWord);
+      const auto outPort = find(*out, client, outputWord);
+      if (!inPort || !outPort) return false;
+      in->ignoreTypes(false, false, false);
+      in->setCallback(&EditorEnd::received, this);
+      in->openPort(*inPort);
+      out->openPort(*outPort);
+      in_ = std::move(in);
+      out_ = std::move(out);
+      return true;
+    } catch (const RtMidiError&) {
+      return false;
+    }
+  }
+
+  void disconnect() {
+    in_.reset();
+    out_.reset();
+  }
+
+  void send(const std::string& hexBytes) {
+    std::vector<unsigned char> bytes;
+    for (int b : hex(hexBytes)) bytes.push_back(static_cast<unsigned char>(b));
+    out_->sendMessage(&bytes);
+  }
+
+  // Sends the identity request until something comes back, as the editor does: a
+  // connection just made may take a JACK cycle or two to carry messages.
+  bool identify() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      send(kIdentityRequest);
+      if (eventually([&] { return messages().size() >= 2; }, std::chrono::milliseconds(500))) return true;
+    }
+    return false;
+  }
+
+  std::vector<std::string> messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+
+  void clear() {
+    std::lock_guard lock(mutex_);
+    messages_.clear();
+  }
+
+ private:
+  template <class Port>
+  static std::optional<unsigned> find(Port& port, const std::string& client, const std::string& word) {
+    for (unsigned i = 0; i < port.getPortCount(); ++i) {
+      const std::string name = port.getPortName(i);
+      if (name.find(client) != std::string::npos && name.find(word) != std::string::npos) return i;
+    }
+    return std::nullopt;
+  }
+
+  static void received(double, std::vector<unsigned char>* message, void* self) {
+    auto* end = static_cast<EditorEnd*>(self);
+    std::lock_guard lock(end->mutex_);
+    end->messages_.push_back(text(std::vector<int>(message->begin(), message->end())));
+  }
+
+  std::unique_ptr<RtMidiIn> in_;
+  std::unique_ptr<RtMidiOut> out_;
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+};
+
+class MirelSimOnJack : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    ASSERT_TRUE(JackServer::ready(why)) << why;
+    static int count = 0;
+    client_ = "MirelSimTest" + std::to_string(::getpid()) + "x" + std::to_string(++count);
+    log_ = "/tmp/" + client_ + ".jsonl";
+    output_ = "/tmp/" + client_ + ".out";
+  }
+
+  void TearDown() override {
+    if (sim_) {
+      sim_->write("quit\n");
+      EXPECT_TRUE(sim_->waitForExit(std::chrono::seconds(10))) << "mirel-sim did not quit";
+      sim_.reset();
+    }
+    ::unlink(log_.c_str());
+    ::unlink(output_.c_str());
+  }
+
+  void startSim(std::vector<std::string> extra = {}) {
+    std::vector<std::string> argv{MIREL_SIM_PATH, "--client-name", client_, "--log", log_};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    sim_ = ChildProcess::start(argv, output_);
+    ASSERT_TRUE(sim_.has_value());
+  }
+
+  std::size_t simPorts() { return jackMidiPorts(client_).size(); }
+
+  std::string file(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string client_;
+  std::string log_;
+  std::string output_;
+  std::optional<ChildProcess> sim_;
+};
+
+TEST_F(MirelSimOnJack, AnswersTheIdentityRequestOnItsEditorPorts) {
+  startSim();
+  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_);
+  EXPECT_THAT(jackMidiPorts(client_), testing::UnorderedElementsAre(client_ + ":Editor", client_ + "-01:Editor"));
+  EditorEnd editor;
+  ASSERT_TRUE(editor.connect(client_, "Editor", "Editor"));
+  ASSERT_TRUE(editor.identify()) << file(output_) << file(log_);
+  const auto received = editor.messages();
+  EXPECT_THAT(std::vector<std::string>(received.begin(), received.begin() + 2),
+              testing::ElementsAre(kIdentityReply, kVersionRequest));
+  const std::string log = file(log_);
+  EXPECT_THAT(log, HasSubstr("\"dir\":\"in\",\"bytes\":\"" + kIdentityRequest + "\"}"));
+  EXPECT_THAT(log, HasSubstr("\"dir\":\"out\",\"bytes\":\"" + kIdentityReply + "\"}"));
+}
+
+TEST_F(MirelSimOnJack, UnplugAndReplugMakeThePortsGoAndComeBack) {
+  startSim();
+  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_);
+  sim_->write("unplug\n");
+  ASSERT_TRUE(eventually([&] { return simPorts() == 0; })) << file(output_);
+  sim_->write("replug\n");
+  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_);
+  EditorEnd editor;
+  ASSERT_TRUE(editor.connect(client_, "Editor", "Editor"));
+  ASSERT_TRUE(editor.identify()) << file(output_) << file(log_);
+  EXPECT_EQ(editor.messages().front(), kIdentityReply);
+  EXPECT_THAT(file(log_), HasSubstr("\"event\":\"ports-gone\""));
+}
+
+TEST_F(MirelSimOnJack, MidiIn3NamingMirelMaxAndAScript) {
+  const std::string script = "/tmp/" + client_ + ".script";
+  std::ofstream(script) << "# a pad pressed on the device\n@0 press 0\n+100 error 12\n";
+  startSim({"--naming", "midiin3", "--model", "mirelMax", "--script", script});
+  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_);
+  EXPECT_THAT(jackMidiPorts(client_),
+              testing::UnorderedElementsAre(client_ + ":MIDIIN3 (Mirel)", client_ + "-01:MIDIOUT3 (Mirel)"));
+  EditorEnd editor;
+  ASSERT_TRUE(editor.connect(client_, "MIDIIN3", "MIDIOUT3"));
+  ASSERT_TRUE(editor.identify()) << file(output_) << file(log_);
+  const std::string reply = "F0 7E 00 06 02 52 72 00 0D 00 30 31 30 30 F7";
+  // The script's pad may stop meanwhile: look for the reply among what came.
+  EXPECT_TRUE(eventually([&] {
+    const auto received = editor.messages();
+    return std::find(received.begin(), received.end(), reply) != received.end();
+  })) << file(output_);
+  ASSERT_TRUE(eventually([&] { return file(log_).find("F0 52 00 00 31 10 0C F7") != std::string::npos; }));
+  const std::string log = file(log_);
+  EXPECT_LT(log.find("F0 52 00 00 45 03 00 01 F7"), log.find("F0 52 00 00 31 10 0C F7"));
+  ::unlink(script.c_str());
+}
+
+}  // namespace
+}  // namespace sim_test
