@@ -1,5 +1,6 @@
 // mirel-sim itself, on a real JACK server: its ports, its answers, unplug and replug,
 // its script and its traffic log. Real time is waited for here, always with a bound.
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
@@ -7,17 +8,43 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
 
-#include "jack_fixture.h"
+#include "child_process.h"
+#include "support/jack/jack_server.h"
 #include "sim_bytes.h"
 
 namespace sim_test {
 namespace {
 
 using testing::HasSubstr;
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  return jack_test::JackServer::waitUntil(condition, limit);
+}
+
+// The full names ("client:port") of the JACK MIDI ports whose names contain `text`.
+// One client does all the looking: clients opened and closed while another client
+// starts up can leave the new one out of the server's processing, its port connected
+// but never fed.
+std::vector<std::string> jackMidiPorts(const std::string& text) {
+  static jack_client_t* const probe = [] {
+    jack_status_t status{};
+    return jack_client_open("sim-test-ports", JackNoStartServer, &status);
+  }();
+  std::vector<std::string> names;
+  if (!probe) return names;
+  const char** ports = jack_get_ports(probe, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+  if (!ports) return names;
+  for (const char** p = ports; *p; ++p) {
+    if (std::string(*p).find(text) != std::string::npos) names.push_back(*p);
+  }
+  jack_free(ports);
+  return names;
+}
 
 const std::string kIdentityRequest = "F0 7E 00 06 01 F7";
 const std::string kIdentityReply = "F0 7E 00 06 02 52 72 00 0B 00 30 31 31 31 F7";
@@ -106,9 +133,11 @@ class EditorEnd {
 
 class MirelSimOnJack : public testing::Test {
  protected:
+  static void SetUpTestSuite() { server_ = jack_test::JackServer::start(); }
+  static void TearDownTestSuite() { server_.reset(); }
+
   void SetUp() override {
-    std::string why;
-    ASSERT_TRUE(JackServer::ready(why)) << why;
+    ASSERT_TRUE(server_->running()) << server_->error();
     static int count = 0;
     client_ = "MirelSimTest" + std::to_string(::getpid()) + "x" + std::to_string(++count);
     log_ = "/tmp/" + client_ + ".jsonl";
@@ -145,7 +174,10 @@ class MirelSimOnJack : public testing::Test {
   std::string log_;
   std::string output_;
   std::optional<ChildProcess> sim_;
+  static std::unique_ptr<jack_test::JackServer> server_;
 };
+
+std::unique_ptr<jack_test::JackServer> MirelSimOnJack::server_;
 
 TEST_F(MirelSimOnJack, AnswersTheIdentityRequestOnItsEditorPorts) {
   startSim();

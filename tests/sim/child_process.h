@@ -3,7 +3,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,24 +34,5 @@ class ChildProcess {
   int input_ = -1;
   bool exited_ = false;
 };
-
-// Polls `condition` every 20 ms until it holds or `limit` has passed; true when it holds.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(10));
-
-// The JACK server of this test program: the one JACK_DEFAULT_SERVER names when it
-// runs, otherwise jackd (dummy driver) started under a private server name, which
-// JACK_DEFAULT_SERVER then names for this process and its children. Stopped when the
-// program ends (a gtest environment).
-class JackServer {
- public:
-  // Starts (or finds) the server on first use; false with the reason when there is none.
-  static bool ready(std::string& why);
-};
-
-// True when a JACK server answers (none is ever started by this).
-bool jackServerAnswers();
-
-// The full names ("client:port") of the JACK MIDI ports whose names contain `text`.
-std::vector<std::string> jackMidiPorts(const std::string& text);
 
 }  // namespace sim_test
