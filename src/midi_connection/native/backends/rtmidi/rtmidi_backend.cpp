@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -55,7 +56,10 @@ class JackSession {
     jack_on_shutdown(client, &JackSession::onShutdown, session.get());
     return session;
   }
-  ~JackSession() { jack_client_close(client_); }
+  // A client whose server went away is left alone: closing it crashes inside libjack.
+  ~JackSession() {
+    if (!gone()) jack_client_close(client_);
+  }
   JackSession(const JackSession&) = delete;
   JackSession& operator=(const JackSession&) = delete;
 
@@ -83,6 +87,28 @@ class JackSession {
   jack_client_t* client_;
   std::atomic<bool> gone_{false};
 };
+
+// Keeps RtMidi objects whose JACK server went away, unused, until the process ends:
+// destroying one unregisters its port on the dead client and closes the client,
+// which crashes inside libjack. Each costs a few hundred bytes, once per port that
+// was open when a server stopped.
+template <class Midi>
+void abandon(std::unique_ptr<Midi> midi) {
+  static std::mutex mutex;
+  static auto* abandoned = new std::vector<const void*>();  // never freed, on purpose
+  std::lock_guard lock(mutex);
+  abandoned->push_back(midi.release());
+}
+
+// Closes an RtMidi port object, or abandons it when its JACK server is gone.
+template <class Midi>
+void closeMidi(std::unique_ptr<Midi>& midi, const std::shared_ptr<JackSession>& session) {
+  if (session && session->gone()) {
+    abandon(std::move(midi));
+  } else {
+    midi.reset();
+  }
+}
 
 // RtMidi's number of the port called `fullName` in `midi`'s list, if listed.
 std::optional<unsigned int> findPort(RtMidi& midi, const std::string& fullName) {
@@ -116,7 +142,7 @@ class RtInputPort final : public BackendInputPort {
 
   bool close() override {
     // Destroying the RtMidiIn closes its client, which waits for a running callback.
-    midi_.reset();
+    closeMidi(midi_, session_);
     return true;
   }
 
@@ -169,7 +195,7 @@ class RtOutputPort final : public BackendOutputPort {
   }
 
   bool close() override {
-    midi_.reset();
+    closeMidi(midi_, session_);
     return true;
   }
 
