@@ -14,7 +14,8 @@ namespace {
 using parameter::ParameterType;
 
 constexpr std::string_view kReference =
-    R"COMMANDS(Commands (from standard input or a --script file; a line may start with @<ms> or +<ms>):
+    R"COMMANDS(Commands (from standard input or a --script file; a line may start with @<ms> or +<ms>;
+# starts a comment):
   set <setting> <value>              change a setting on the device; the device reports it:
         batteryType autoPowerOff mixerControlViaMidi recorderMode midiOutMode midiChannel
         sdCardReaderMode, and on a MirelMax usbAudioIFMode (the USB ports then restart for
@@ -50,7 +51,7 @@ std::vector<std::string> tokens(std::string_view line) {
   std::vector<std::string> out;
   std::istringstream in{std::string(line)};
   std::string t;
-  while (in >> t) out.push_back(t);
+  while (in >> t && t.front() != '#') out.push_back(t);  // a # starts a comment
   return out;
 }
 
@@ -114,7 +115,7 @@ std::string_view CommandInterpreter::reference() { return kReference; }
 
 CommandResult CommandInterpreter::execute(std::string_view line) {
   const auto t = tokens(line);
-  if (t.empty() || t[0].front() == '#') return done("");
+  if (t.empty()) return done("");
   const std::string& verb = t[0];
   const auto arg = [&](std::size_t i) -> std::optional<int> {
     return i < t.size() ? number(t[i]) : std::nullopt;

@@ -22,7 +22,7 @@ class CommandInterpreter {
   // `device` and `responder` must outlive the interpreter.
   CommandInterpreter(Device& device, Responder& responder) : device_(device), responder_(responder) {}
 
-  // One command line; blank lines and lines starting with # do nothing.
+  // One command line; # starts a comment, and a blank line does nothing.
   CommandResult execute(std::string_view line);
 
   // The command reference, as printed by "help" and mirel-sim --help.

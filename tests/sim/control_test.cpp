@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"RawBytes", "send 90 3c 64", {"90 3C 64"}},
         CommandCase{"Record", "record start", {}},
         CommandCase{"Comment", "# nothing", {}},
+        CommandCase{"TrailingComment", "set batteryType 2   # lithium", {"F0 52 00 00 31 01 02 F7"}},
         CommandCase{"Blank", "   ", {}}),
     sim_test::RowName{});
 
