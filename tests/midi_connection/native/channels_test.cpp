@@ -20,7 +20,7 @@
 #include "core/virtual_scheduler.h"
 #include "midi_connection/native/backends/fake/fake_midi_backend.h"
 #include "midi_connection/native/ferry.h"
-#include "midi_connection/native/ferry_app_end.h"
+#include "midi_connection/native/ferry_harness.h"
 
 namespace midi_connection {
 namespace {

@@ -16,7 +16,7 @@
 #include "channels/plugin_sdk/plugin_registrar.h"
 #include "midi_connection/native/backends/rtmidi/rtmidi_backend.h"
 #include "midi_connection/native/ferry.h"
-#include "midi_connection/native/ferry_app_end.h"
+#include "midi_connection/native/ferry_harness.h"
 #include "midi_connection/native/jack_device.h"
 #include "support/jack/jack_server.h"
 
