@@ -21,6 +21,7 @@ using channels::MethodReply;
 using channels::Value;
 using channels::ValueList;
 using channels::ValueMap;
+using channels::describe;
 
 class FerryAppEnd {
  public:

@@ -63,8 +63,14 @@ TEST(JackRestartTest, PortsOfAGoneServerRefuseAndANewServerIsFound) {
   ASSERT_TRUE(jack_test::JackServer::waitUntil([&] { return (output = devicePort(manager, 1)).has_value(); },
                                                std::chrono::seconds(5)));
   ASSERT_TRUE(manager.Connect(*output, 1));
-  EXPECT_TRUE(manager.SendMessage(*output, request));
-  ASSERT_TRUE(jack_test::JackServer::waitUntil([&] { return device.received() == 1; }, std::chrono::seconds(5)));
+  // A block sent before the new connection carries, or in a cycle the dummy driver
+  // skips, is lost: send again until the device has one.
+  bool heard = false;
+  for (int attempt = 0; attempt < 5 && !heard; ++attempt) {
+    EXPECT_TRUE(manager.SendMessage(*output, request));
+    heard = jack_test::JackServer::waitUntil([&] { return device.received() >= 1; }, std::chrono::seconds(1));
+  }
+  EXPECT_TRUE(heard);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -110,6 +111,57 @@ void closeMidi(std::unique_ptr<Midi>& midi, const std::shared_ptr<JackSession>& 
   }
 }
 
+// RtMidi 5.0 frees a JACK output's queue before it closes the output's client, so a
+// process cycle still running at that moment reads freed memory. A closed JACK
+// output therefore has its port closed at once (the port leaves the graph, and every
+// later cycle of its client returns without touching the queue) and the object itself
+// is destroyed only once it has been closed for a while.
+class RetiredOutputs {
+ public:
+  static constexpr std::chrono::milliseconds kGrace{1000};
+
+  void retire(std::unique_ptr<RtMidiOut> midi, std::shared_ptr<JackSession> session) {
+    midi->closePort();
+    std::lock_guard lock(mutex_);
+    retired_.push_back({std::chrono::steady_clock::now(), std::move(midi), std::move(session)});
+  }
+
+  // Destroys what has been closed long enough (what belongs to a server that went
+  // away is kept: see abandon()).
+  void reap() {
+    std::vector<Retired> done;
+    {
+      std::lock_guard lock(mutex_);
+      const auto now = std::chrono::steady_clock::now();
+      for (auto it = retired_.begin(); it != retired_.end();) {
+        if (now - it->since >= kGrace) {
+          done.push_back(std::move(*it));
+          it = retired_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    for (Retired& retired : done) closeMidi(retired.midi, retired.session);
+  }
+
+  // At the end of the backend: what is still too fresh to destroy is kept until the
+  // process ends.
+  ~RetiredOutputs() {
+    reap();
+    for (Retired& retired : retired_) abandon(std::move(retired.midi));
+  }
+
+ private:
+  struct Retired {
+    std::chrono::steady_clock::time_point since;
+    std::unique_ptr<RtMidiOut> midi;
+    std::shared_ptr<JackSession> session;
+  };
+  std::mutex mutex_;
+  std::vector<Retired> retired_;
+};
+
 // RtMidi's number of the port called `fullName` in `midi`'s list, if listed.
 std::optional<unsigned int> findPort(RtMidi& midi, const std::string& fullName) {
   const unsigned int count = midi.getPortCount();
@@ -168,8 +220,9 @@ class RtInputPort final : public BackendInputPort {
 
 class RtOutputPort final : public BackendOutputPort {
  public:
-  RtOutputPort(Api api, std::string fullName, std::shared_ptr<JackSession> session)
-      : api_(api), fullName_(std::move(fullName)), session_(std::move(session)) {}
+  RtOutputPort(Api api, std::string fullName, std::shared_ptr<JackSession> session,
+               std::shared_ptr<RetiredOutputs> retired)
+      : api_(api), fullName_(std::move(fullName)), session_(std::move(session)), retired_(std::move(retired)) {}
   ~RtOutputPort() override { close(); }
 
   bool open() {
@@ -195,7 +248,11 @@ class RtOutputPort final : public BackendOutputPort {
   }
 
   bool close() override {
-    closeMidi(midi_, session_);
+    if (midi_ && api_ == Api::jack && !(session_ && session_->gone())) {
+      retired_->retire(std::move(midi_), session_);
+    } else {
+      closeMidi(midi_, session_);
+    }
     return true;
   }
 
@@ -216,6 +273,7 @@ class RtOutputPort final : public BackendOutputPort {
   Api api_;
   std::string fullName_;
   std::shared_ptr<JackSession> session_;
+  std::shared_ptr<RetiredOutputs> retired_;
   ErrorTrap errors_;
   std::unique_ptr<RtMidiOut> midi_;
   unsigned int lastNumber_ = 0;
@@ -261,7 +319,7 @@ class RtMidiBackend final : public MidiBackend {
     const ListedPort& target = ports[portNumber];
     std::shared_ptr<JackSession> session = sessionFor(target.api);
     if (target.api == Api::jack && !session) return nullptr;
-    auto port = std::make_unique<RtOutputPort>(target.api, target.fullName, std::move(session));
+    auto port = std::make_unique<RtOutputPort>(target.api, target.fullName, std::move(session), retired_);
     if (!port->open()) return nullptr;
     return port;
   }
@@ -275,6 +333,7 @@ class RtMidiBackend final : public MidiBackend {
   };
 
   std::vector<ListedPort> enumerate(PortDirection direction) {
+    retired_->reap();
     std::vector<ListedPort> ports;
     if (AlsaListers* alsa = alsaListers()) {
       RtMidi& midi = direction == PortDirection::input ? static_cast<RtMidi&>(*alsa->in)
@@ -334,6 +393,7 @@ class RtMidiBackend final : public MidiBackend {
   }
 
   RtMidiBackendOptions options_;
+  std::shared_ptr<RetiredOutputs> retired_ = std::make_shared<RetiredOutputs>();
   bool alsaTried_ = false;
   std::unique_ptr<AlsaListers> alsa_;
   std::shared_ptr<JackSession> jack_;
