@@ -3,8 +3,10 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace sim {
 namespace {
@@ -51,11 +53,26 @@ MidiPorts::MidiPorts(MidiSystem system, std::string clientName, std::string inpu
       outputName_(std::move(outputName)),
       onBlock_(std::move(onBlock)) {}
 
-MidiPorts::~MidiPorts() { close(); }
+MidiPorts::~MidiPorts() {
+  close();
+  if (output_ || input_) {
+    // RtMidi 5.0 frees a JACK output's buffer before it closes the client, while the
+    // client's process thread may still be reading it. With the ports closed the
+    // process thread stops touching the buffer; let a few cycles pass first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
 
 bool MidiPorts::open(std::string& error) {
   if (isOpen()) return true;
   try {
+    if (output_ && input_) {
+      // JACK: the clients stayed, only the ports went (see close()).
+      output_->openVirtualPort(outputName_);
+      input_->openVirtualPort(inputName_);
+      open_ = true;
+      return true;
+    }
     auto output = std::make_unique<RtMidiOut>(apiOf(system_), clientName_);
     output->openVirtualPort(outputName_);
     auto input = std::make_unique<RtMidiIn>(apiOf(system_), clientName_, 1024);
@@ -64,6 +81,7 @@ bool MidiPorts::open(std::string& error) {
     input->openVirtualPort(inputName_);
     output_ = std::move(output);
     input_ = std::move(input);
+    open_ = true;
     return true;
   } catch (const RtMidiError& e) {
     error = e.getMessage();
@@ -72,12 +90,23 @@ bool MidiPorts::open(std::string& error) {
 }
 
 void MidiPorts::close() {
+  if (!open_) return;
+  open_ = false;
+  if (system_ == MidiSystem::jack) {
+    // The ports go, the clients stay: destroying a JACK output of RtMidi 5.0 while its
+    // client runs can crash (see the destructor), and closing a JACK port removes it.
+    input_->closePort();
+    output_->closePort();
+    return;
+  }
+  // ALSA keeps a virtual port until its client goes.
   input_.reset();
   output_.reset();
 }
 
 void MidiPorts::send(const std::vector<int>& block) {
-  if (!output_ || block.empty()) return;
+  // A closed JACK output would keep the block and send it once reopened.
+  if (!open_ || block.empty()) return;
   std::vector<unsigned char> bytes;
   bytes.reserve(block.size());
   for (const int b : block) bytes.push_back(static_cast<unsigned char>(b & 0xFF));

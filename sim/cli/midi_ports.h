@@ -34,7 +34,7 @@ class MidiPorts {
   bool open(std::string& error);
   // Removes both ports (the device was unplugged).
   void close();
-  bool isOpen() const { return output_ != nullptr; }
+  bool isOpen() const { return open_; }
   // One block as one MIDI event. Ignored while closed.
   void send(const std::vector<int>& block);
   // "JACK: client Mirel, ports Editor / Editor" and the like.
@@ -50,6 +50,7 @@ class MidiPorts {
   OnBlock onBlock_;
   std::unique_ptr<RtMidiIn> input_;
   std::unique_ptr<RtMidiOut> output_;
+  bool open_ = false;
 };
 
 }  // namespace sim

@@ -26,25 +26,37 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
   return jack_test::JackServer::waitUntil(condition, limit);
 }
 
-// The full names ("client:port") of the JACK MIDI ports whose names contain `text`.
-// One client does all the looking: clients opened and closed while another client
-// starts up can leave the new one out of the server's processing, its port connected
-// but never fed.
-std::vector<std::string> jackMidiPorts(const std::string& text) {
-  static jack_client_t* const probe = [] {
+// Lists the JACK MIDI ports. One client does all the looking, for the whole suite:
+// clients opened and closed while another client starts up can leave the new one out
+// of the server's processing, its port connected but never fed.
+class PortLister {
+ public:
+  PortLister() {
     jack_status_t status{};
-    return jack_client_open("sim-test-ports", JackNoStartServer, &status);
-  }();
-  std::vector<std::string> names;
-  if (!probe) return names;
-  const char** ports = jack_get_ports(probe, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
-  if (!ports) return names;
-  for (const char** p = ports; *p; ++p) {
-    if (std::string(*p).find(text) != std::string::npos) names.push_back(*p);
+    client_ = jack_client_open("sim-test-ports", JackNoStartServer, &status);
   }
-  jack_free(ports);
-  return names;
-}
+  ~PortLister() {
+    if (client_) jack_client_close(client_);
+  }
+  PortLister(const PortLister&) = delete;
+  PortLister& operator=(const PortLister&) = delete;
+
+  // The full names ("client:port") of the MIDI ports whose names contain `text`.
+  std::vector<std::string> midiPorts(const std::string& text) const {
+    std::vector<std::string> names;
+    if (!client_) return names;
+    const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+    if (!ports) return names;
+    for (const char** p = ports; *p; ++p) {
+      if (std::string(*p).find(text) != std::string::npos) names.push_back(*p);
+    }
+    jack_free(ports);
+    return names;
+  }
+
+ private:
+  jack_client_t* client_ = nullptr;
+};
 
 const std::string kIdentityRequest = "F0 7E 00 06 01 F7";
 const std::string kIdentityReply = "F0 7E 00 06 02 52 72 00 0B 00 30 31 31 31 F7";
@@ -133,8 +145,14 @@ class EditorEnd {
 
 class MirelSimOnJack : public testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = jack_test::JackServer::start(); }
-  static void TearDownTestSuite() { server_.reset(); }
+  static void SetUpTestSuite() {
+    server_ = jack_test::JackServer::start();
+    if (server_->running()) ports_ = std::make_unique<PortLister>();
+  }
+  static void TearDownTestSuite() {
+    ports_.reset();  // before the server goes
+    server_.reset();
+  }
 
   void SetUp() override {
     ASSERT_TRUE(server_->running()) << server_->error();
@@ -161,6 +179,7 @@ class MirelSimOnJack : public testing::Test {
     ASSERT_TRUE(sim_.has_value());
   }
 
+  std::vector<std::string> jackMidiPorts(const std::string& text) { return ports_->midiPorts(text); }
   std::size_t simPorts() { return jackMidiPorts(client_).size(); }
 
   std::string file(const std::string& path) {
@@ -175,13 +194,15 @@ class MirelSimOnJack : public testing::Test {
   std::string output_;
   std::optional<ChildProcess> sim_;
   static std::unique_ptr<jack_test::JackServer> server_;
+  static std::unique_ptr<PortLister> ports_;
 };
 
 std::unique_ptr<jack_test::JackServer> MirelSimOnJack::server_;
+std::unique_ptr<PortLister> MirelSimOnJack::ports_;
 
 TEST_F(MirelSimOnJack, AnswersTheIdentityRequestOnItsEditorPorts) {
   startSim();
-  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_);
+  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_) << testing::PrintToString(jackMidiPorts(""));
   EXPECT_THAT(jackMidiPorts(client_), testing::UnorderedElementsAre(client_ + ":Editor", client_ + "-01:Editor"));
   EditorEnd editor;
   ASSERT_TRUE(editor.connect(client_, "Editor", "Editor"));
@@ -196,11 +217,11 @@ TEST_F(MirelSimOnJack, AnswersTheIdentityRequestOnItsEditorPorts) {
 
 TEST_F(MirelSimOnJack, UnplugAndReplugMakeThePortsGoAndComeBack) {
   startSim();
-  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_);
+  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_) << testing::PrintToString(jackMidiPorts(""));
   sim_->write("unplug\n");
   ASSERT_TRUE(eventually([&] { return simPorts() == 0; })) << file(output_);
   sim_->write("replug\n");
-  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_);
+  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_) << testing::PrintToString(jackMidiPorts(""));
   EditorEnd editor;
   ASSERT_TRUE(editor.connect(client_, "Editor", "Editor"));
   ASSERT_TRUE(editor.identify()) << file(output_) << file(log_);
@@ -212,7 +233,7 @@ TEST_F(MirelSimOnJack, MidiIn3NamingMirelMaxAndAScript) {
   const std::string script = "/tmp/" + client_ + ".script";
   std::ofstream(script) << "# a pad pressed on the device\n@0 press 0\n+100 error 12\n";
   startSim({"--naming", "midiin3", "--model", "mirelMax", "--script", script});
-  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_);
+  ASSERT_TRUE(eventually([&] { return simPorts() == 2; })) << file(output_) << testing::PrintToString(jackMidiPorts(""));
   EXPECT_THAT(jackMidiPorts(client_),
               testing::UnorderedElementsAre(client_ + ":MIDIIN3 (Mirel)", client_ + "-01:MIDIOUT3 (Mirel)"));
   EditorEnd editor;
