@@ -67,12 +67,12 @@ void Device::emit(DeviceEvent event) {
 
 void Device::resetToFactory() {
   settings_.clear();
-  for (const auto& spec : settingSpecs()) {
-    if (!spec.stored || !findSetting(spec.type, config_.model)) continue;
-    if (spec.channels == 0) {
-      settings_[{spec.type.code(), kNoChannel}] = spec.defaultValue;
+  for (const auto& limits : settingSpecs()) {
+    if (!limits.stored || !findSetting(limits.type, config_.model)) continue;
+    if (limits.channels == 0) {
+      settings_[{limits.type.code(), kNoChannel}] = limits.defaultValue;
     } else {
-      for (int ch = 0; ch < spec.channels; ++ch) settings_[{spec.type.code(), ch}] = spec.defaultValue;
+      for (int ch = 0; ch < limits.channels; ++ch) settings_[{limits.type.code(), ch}] = limits.defaultValue;
     }
   }
   midiCcNumbers_ = midiCcDefaults_;
@@ -90,15 +90,15 @@ int Device::setting(ParameterType type, std::optional<int> channel) const {
 
 std::optional<std::string> Device::validate(ParameterType type, std::optional<int> channel,
                                             int value) const {
-  const auto spec = findSetting(type, config_.model);
-  if (!spec) return "the " + std::string(config_.model.name()) + " has no " + std::string(type.name());
-  if (spec->channels == 0 && channel) return std::string(type.name()) + " has no channel";
-  if (spec->channels > 0 && (!channel || *channel < 0 || *channel >= spec->channels)) {
-    return std::string(type.name()) + " needs a channel 0 to " + std::to_string(spec->channels - 1);
+  const auto limits = findSetting(type, config_.model);
+  if (!limits) return "the " + std::string(config_.model.name()) + " has no " + std::string(type.name());
+  if (limits->channels == 0 && channel) return std::string(type.name()) + " has no channel";
+  if (limits->channels > 0 && (!channel || *channel < 0 || *channel >= limits->channels)) {
+    return std::string(type.name()) + " needs a channel 0 to " + std::to_string(limits->channels - 1);
   }
-  if (value < spec->min || value > spec->max) {
-    return std::string(type.name()) + " takes " + std::to_string(spec->min) + " to " +
-           std::to_string(spec->max);
+  if (value < limits->min || value > limits->max) {
+    return std::string(type.name()) + " takes " + std::to_string(limits->min) + " to " +
+           std::to_string(limits->max);
   }
   return std::nullopt;
 }

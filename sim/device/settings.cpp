@@ -42,15 +42,15 @@ constexpr std::array<EfxParamRange, kEfxParamCount> kEfx{{
 std::span<const SettingSpec> settingSpecs() { return kSpecs; }
 
 std::optional<SettingSpec> findSetting(parameter::ParameterType type, midi::DeviceType model) {
-  for (const auto& spec : kSpecs) {
-    if (spec.type != type) continue;
-    if (spec.mirelMaxOnly && model != midi::DeviceType::mirelMax) return std::nullopt;
+  for (const auto& limits : kSpecs) {
+    if (limits.type != type) continue;
+    if (limits.mirelMaxOnly && model != midi::DeviceType::mirelMax) return std::nullopt;
     // The MirelMax has no SD card test.
     if ((type == ParameterType::sdCardQuickTest || type == ParameterType::sdCardFullTest) &&
         model == midi::DeviceType::mirelMax) {
       return std::nullopt;
     }
-    return spec;
+    return limits;
   }
   return std::nullopt;
 }

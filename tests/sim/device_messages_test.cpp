@@ -164,11 +164,11 @@ TEST(GlobalSettingDump, TheEditorReadsBackEveryFieldOfBothModels) {
     EXPECT_EQ(dump->settings().size(), model == midi::DeviceType::mirel ? 15u : 24u);
     for (const auto& [key, value] : dump->settings()) {
       bool found = false;
-      for (const auto& spec : settingSpecs()) {
-        for (int ch = 0; ch < std::max(spec.channels, 1); ++ch) {
-          const auto channel = spec.channels ? std::optional<int>(ch) : std::nullopt;
-          if (parameter::ParameterTypeExt::getGlobalSettingKey(spec.type, channel) == key) {
-            EXPECT_EQ(value, device.setting(spec.type, channel)) << key;
+      for (const auto& limits : settingSpecs()) {
+        for (int ch = 0; ch < std::max(limits.channels, 1); ++ch) {
+          const auto channel = limits.channels ? std::optional<int>(ch) : std::nullopt;
+          if (parameter::ParameterTypeExt::getGlobalSettingKey(limits.type, channel) == key) {
+            EXPECT_EQ(value, device.setting(limits.type, channel)) << key;
             found = true;
           }
         }
