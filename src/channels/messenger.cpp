@@ -1,8 +1,10 @@
 #include "channels/messenger.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
+#include "core/log.h"
 #include "core/scheduler.h"
 
 namespace channels {
@@ -15,6 +17,10 @@ struct MessengerState {
   std::mutex mutex;
   // One table per end: [0] the application's, [1] the plug-ins'.
   std::map<std::string, HandlerPtr, std::less<>> handlers[2];
+  // Bytes of answerless messages (events) posted and not yet delivered. A device that
+  // floods while the loop is stalled must not grow memory without limit.
+  std::atomic<std::size_t> queuedEventBytes{0};
+  std::atomic<bool> droppingEvents{false};
 
   HandlerPtr find(int end, const std::string& channel) {
     std::lock_guard lock(mutex);
@@ -62,9 +68,23 @@ void Reply::send(Bytes reply) {
 void BinaryMessenger::send(const std::string& channel, Bytes message, ReplyCallback onReply) const {
   std::weak_ptr<detail::MessengerState> weak = state_;
   const int target = 1 - end_;
-  core::scheduler().post([weak, target, channel, message = std::move(message), onReply = std::move(onReply)]() mutable {
+  // Only events are counted and dropped: a call always gets its answer.
+  const std::size_t eventBytes = onReply ? 0 : message.size() + 1;
+  if (eventBytes > 0) {
+    const std::size_t queued = state_->queuedEventBytes.fetch_add(eventBytes) + eventBytes;
+    if (queued > kMaxQueuedEventBytes) {
+      state_->queuedEventBytes.fetch_sub(eventBytes);
+      if (!state_->droppingEvents.exchange(true))
+        core::log("Dropping messages on " + channel + ": the application is not keeping up");
+      return;
+    }
+  }
+  core::scheduler().post([weak, target, channel, eventBytes, message = std::move(message),
+                          onReply = std::move(onReply)]() mutable {
     auto state = weak.lock();
     if (!state) return;
+    if (eventBytes > 0 && state->queuedEventBytes.fetch_sub(eventBytes) - eventBytes < kMaxQueuedEventBytes / 2)
+      state->droppingEvents.store(false);
     Reply reply = onReply ? Reply(deliveryTo(weak, std::move(onReply))) : Reply();
     auto handler = state->find(target, channel);
     state.reset();

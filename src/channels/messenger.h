@@ -46,6 +46,11 @@ class Reply {
 };
 
 using MessageHandler = std::function<void(Bytes message, Reply reply)>;
+
+// The most bytes of messages without a reply callback (events) that may wait for the
+// loop at once. Beyond it further events are dropped, with one log line, until the
+// loop has caught up with half of them.
+inline constexpr std::size_t kMaxQueuedEventBytes = 16u << 20;
 using ReplyCallback = std::function<void(Bytes reply)>;
 
 namespace detail {
@@ -58,7 +63,8 @@ class BinaryMessenger {
  public:
   // Sends `message` on `channel` to the other end. `onReply` (optional) receives the
   // answer on the platform thread; an empty answer means nobody handled the message.
-  // When no handler is registered for the channel the answer is empty.
+  // When no handler is registered for the channel the answer is empty. A message
+  // without `onReply` is dropped when kMaxQueuedEventBytes are already waiting.
   void send(const std::string& channel, Bytes message, ReplyCallback onReply = {}) const;
 
   // Registers the handler of `channel` at this end, replacing the one before; an

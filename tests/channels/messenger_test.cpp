@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "channels/messenger.h"
+#include "core/log.h"
 #include "core/virtual_scheduler.h"
 
 namespace channels {
@@ -153,6 +154,30 @@ TEST_F(MessengerTest, RepliesFromOtherThreadsAreDeliveredOnThePlatformThread) {
   EXPECT_FALSE(answeredOn);
   scheduler.runUntilIdle();
   EXPECT_EQ(answeredOn, platformThread);
+}
+
+TEST_F(MessengerTest, EventsBeyondTheQueueLimitAreDroppedWhileTheLoopIsStalledButCallsAreNot) {
+  app.setMessageHandler("ch", [](Bytes, Reply reply) { reply.send({7}); });
+  std::size_t delivered = 0;
+  app.setMessageHandler("events", [&](Bytes, Reply) { ++delivered; });
+  const Bytes block(1u << 20, 0xF0);  // 1 MiB events from a device thread, loop stalled
+  core::LogCapture log;
+  std::thread device([&] {
+    for (int i = 0; i < 40; ++i) plugins.send("events", block);
+  });
+  device.join();
+  int answers = 0;
+  plugins.send("ch", block, [&](Bytes) { ++answers; });  // a call still goes through
+
+  scheduler.runUntilIdle();
+  EXPECT_EQ(delivered, kMaxQueuedEventBytes / (block.size() + 1));
+  EXPECT_EQ(log.count("Dropping messages on events: the application is not keeping up"), 1u);
+  EXPECT_EQ(answers, 1);
+
+  // Once the loop has caught up, events flow again.
+  plugins.send("events", block);
+  scheduler.runUntilIdle();
+  EXPECT_EQ(delivered, kMaxQueuedEventBytes / (block.size() + 1) + 1);
 }
 
 }  // namespace
