@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "fuzz_input.h"
+#include "models/midi/utf8.h"
 #include "models/parameter/adv_patch_data.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     models_fuzz::check(dump->type() != parameter::AdvPatchDataType::appVersion,
                        "the device's version dump is not parsed");
     if (const auto* file = std::get_if<parameter::FileNameData>(&dump->data())) {
-      models_fuzz::check(models_fuzz::isValidUtf8(file->fileName().name()), "file name is UTF-8");
+      models_fuzz::check(midi::isValidUtf8(file->fileName().name()), "file name is UTF-8");
     }
     (void)parameter::soundPadNumber(dump->data());
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "fuzz_input.h"
+#include "models/midi/utf8.h"
 #include "models/midi/file_name.h"
 #include "models/midi/sysex.h"
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   models_fuzz::check(decoded.size() == packed.size() - (packed.size() + 7) / 8,
                      "one header per group of up to 8");
   const midi::FileName file(1, 2, 3, 4, packed);
-  models_fuzz::check(models_fuzz::isValidUtf8(file.name()), "file name is UTF-8");
+  models_fuzz::check(midi::isValidUtf8(file.name()), "file name is UTF-8");
   const midi::Bytes block = file.build();
   models_fuzz::check(block.size() == packed.size() + 4, "block is header and data");
   models_fuzz::check(midi::Bytes(block.begin() + 4, block.end()) == packed, "data sent back as is");

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "fuzz_input.h"
+#include "models/midi/utf8.h"
 #include "models/parameter/parameter_change.h"
 #include "models/parameter/respondence.h"
 
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto again = parameter::parseParameterChange(parameter::buildParameterChange(*change));
     models_fuzz::check(again == change, "a parsed change survives build and parse");
     if (const auto* assign = std::get_if<parameter::SoundPadAssignFileNameData>(&change->data())) {
-      models_fuzz::check(models_fuzz::isValidUtf8(assign->fileName().name()), "file name is UTF-8");
+      models_fuzz::check(midi::isValidUtf8(assign->fileName().name()), "file name is UTF-8");
     }
   }
   if (const auto ack = parameter::parseRespondence(message)) {

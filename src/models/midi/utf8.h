@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace midi {
 
@@ -11,5 +14,13 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 // Appends the UTF-8 form of `codePoint`; a surrogate or a value above U+10FFFF is
 // appended as U+FFFD, so the text stays valid UTF-8.
 void appendUtf8(std::string& text, char32_t codePoint);
+
+// The code point of UTF-8 `text` at `i`, moving `i` past it. None for a bad sequence
+// (a stray or missing continuation byte, an overlong form, a surrogate, a value beyond
+// U+10FFFF); `i` then moves one byte on. REQUIRES: i < text.size().
+std::optional<char32_t> decodeUtf8At(std::string_view text, std::size_t& i);
+
+// True when `text` is well-formed UTF-8.
+bool isValidUtf8(std::string_view text);
 
 }  // namespace midi

@@ -1,4 +1,5 @@
 #include "models/midi/file_name.h"
+#include "models/midi/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace midi {
 namespace {
 
 using models_test::hex;
-using models_test::isValidUtf8;
+using midi::isValidUtf8;
 
 struct NameCase {
   std::string name;
@@ -87,6 +88,31 @@ TEST(FileNameEquality, ComparesEveryField) {
   // Same text, other packed bytes (the unused header bit 7 differs).
   EXPECT_NE(file, FileName(0x00, 0x03, 0x05, 0x00, hex("90 41 00 69 00")));
 }
+
+}  // namespace
+}  // namespace midi
+
+namespace midi {
+namespace {
+
+struct Utf8Case {
+  const char* name;
+  std::string text;
+  bool valid;
+};
+
+class Utf8Validity : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Validity, AcceptsOnlyWellFormedText) { EXPECT_EQ(isValidUtf8(GetParam().text), GetParam().valid); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf8Validity,
+    ::testing::Values(Utf8Case{"Ascii", "Kick 01.wav", true}, Utf8Case{"TwoByte", "Caf\xC3\xA9", true},
+                      Utf8Case{"FourByte", "\xF0\x9F\xA5\x81", true}, Utf8Case{"ReplacementItself", "\xEF\xBF\xBD", true},
+                      Utf8Case{"StrayContinuation", "\x80", false}, Utf8Case{"Truncated", "\xE2\x82", false},
+                      Utf8Case{"Overlong", "\xC0\xAF", false}, Utf8Case{"Surrogate", "\xED\xA0\x80", false},
+                      Utf8Case{"BeyondUnicode", "\xF4\x90\x80\x80", false}),
+    [](const ::testing::TestParamInfo<Utf8Case>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace midi
