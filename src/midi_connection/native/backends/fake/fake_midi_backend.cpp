@@ -23,19 +23,23 @@ struct FakeMidiSystem::Port {
   BlockCallback onBlock;  // of the current opening
   std::vector<BlockCallback> openings;  // of every opening, kept after close
   std::vector<Bytes> sent;
+
+  // Closing either end: a closed port closes again without complaint; a present port
+  // set to fail keeps its state and answers false.
+  bool close() {
+    std::lock_guard lock(deliveryMutex);
+    if (!open) return true;
+    if (closeFails && present) return false;
+    open = false;
+    return true;
+  }
 };
 
 class FakeInputPort final : public BackendInputPort {
  public:
   explicit FakeInputPort(std::shared_ptr<FakeMidiSystem::Port> port) : port_(std::move(port)) {}
   ~FakeInputPort() override { close(); }
-  bool close() override {
-    std::lock_guard lock(port_->deliveryMutex);
-    if (!port_->open) return true;
-    if (port_->closeFails && port_->present) return false;
-    port_->open = false;
-    return true;
-  }
+  bool close() override { return port_->close(); }
 
  private:
   std::shared_ptr<FakeMidiSystem::Port> port_;
@@ -54,13 +58,7 @@ class FakeOutputPort final : public BackendOutputPort {
     port_->sent.emplace_back(block.begin(), block.end());
     return true;
   }
-  bool close() override {
-    std::lock_guard lock(port_->deliveryMutex);
-    if (!port_->open) return true;
-    if (port_->closeFails && port_->present) return false;
-    port_->open = false;
-    return true;
-  }
+  bool close() override { return port_->close(); }
 
  private:
   std::shared_ptr<FakeMidiSystem::Port> port_;
