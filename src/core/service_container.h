@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,18 @@ class ServiceContainer {
     };
   }
 
+  // Registers S as made from the services Deps, which are fetched (and created when
+  // needed) in the order listed: they sit in a braced list, whose elements C++
+  // evaluates left to right, unlike function arguments. S's constructor takes them
+  // as references in that order.
+  template <class S, class... Deps>
+  void provide() {
+    provide<S>([](ServiceContainer& c) {
+      std::tuple<Deps&...> deps{c.get<Deps>()...};
+      return std::apply([](Deps&... d) { return std::make_unique<S>(d...); }, deps);
+    });
+  }
+
   // Registers an instance created elsewhere (a platform facade, a test double).
   template <class S>
   void provideInstance(std::shared_ptr<S> instance) {
@@ -47,6 +60,9 @@ class ServiceContainer {
   S& get() {
     return *static_cast<S*>(getOrCreate(std::type_index(typeid(S)), typeid(S).name()));
   }
+
+  // The services created so far, in the order their constructors finished.
+  const std::vector<std::type_index>& creationOrder() const { return creationOrder_; }
 
   template <class S>
   bool has() const {

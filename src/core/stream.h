@@ -24,13 +24,23 @@
 //                 still under way; done when the outer and the last inner are done
 //   debounce(d)   passes only the last value of a burst, d after it (flushed on done)
 //   delay(d)      every value d later, in order
+//   concatMap(f)  each value starts f(value) after the inner stream before it is done
+//                 (values wait in order); flat: a chain of any length uses no stack
 //   timeout(d)    when no event has come d after listening, cancels the stream, emits
-//                 an error (TimeoutError) and done
+//                 an error (TimeoutError) and done; d <= 0 means no time limit at all
 //   retry(n)      on an error, cancels and listens again at once, up to n more times;
 //                 when every attempt failed, emits one error per attempt, then done
-//   merge, combineLatest, periodic, timer (free functions)
+//   repeat()      listens again (on a later turn) each time the stream is done
+//   Ending at the first error (errors otherwise do not end a stream):
+//   endOnError()      the first error, then done; the source is cancelled
+//   catchError(f)     the first error is replaced by the stream f(error)
+//   onErrorReturn(v)  the first error is replaced by v, then done
+//   toList()          all values as one list at done; the first error instead ends it
+//   Free functions: just, fail, defer, range, merge, both, combineLatest, periodic,
+//   timer; launch (core/launch.h) starts a stream now and replays its outcome.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,11 +108,10 @@ SinkPtr<T> makeSink(typename Sink<T>::OnData d, typename Sink<T>::OnError e, typ
 template <class T>
 class Stream;
 
+// The value type of a stream type (Stream<T> or a stream derived from it).
 template <class S>
-struct StreamValue;
-template <class T>
-struct StreamValue<Stream<T>> {
-  using type = T;
+struct StreamValue {
+  using type = typename S::value_type;
 };
 
 // Completes a lazy one-shot stream: one value or one error, then done. Calls after the
@@ -324,6 +333,59 @@ class Stream {
     });
   }
 
+  template <class F>
+  auto concatMap(F f) const -> Stream<typename StreamValue<std::decay_t<std::invoke_result_t<F&, const T&>>>::type> {
+    using U = typename StreamValue<std::decay_t<std::invoke_result_t<F&, const T&>>>::type;
+    auto self = *this;
+    return Stream<U>([self, f](const SinkPtr<U>& down) mutable {
+      struct State {
+        std::deque<T> waiting;
+        std::weak_ptr<Sink<U>> inner;
+        bool innerActive = false;
+        bool outerDone = false;
+        std::function<void()> next;
+      };
+      auto st = std::make_shared<State>();
+      std::weak_ptr<State> weak = st;
+      // Starts the next waiting value's stream; the inner's done (always on a later
+      // turn than its subscribe) calls it again, so the chain never nests.
+      st->next = [down, weak, f]() mutable {
+        auto s = weak.lock();
+        if (!s || down->closed()) return;
+        if (s->waiting.empty()) {
+          s->innerActive = false;
+          if (s->outerDone) down->done();
+          return;
+        }
+        T v = std::move(s->waiting.front());
+        s->waiting.pop_front();
+        s->innerActive = true;
+        auto inner = makeSink<U>([down](const U& u) { down->data(u); }, [down](const Error& e) { down->error(e); },
+                                 [weak] {
+                                   if (auto s2 = weak.lock(); s2 && s2->next) s2->next();
+                                 });
+        s->inner = inner;
+        f(v).subscribe(inner);
+      };
+      down->addTeardown([st] {
+        if (auto inner = st->inner.lock()) inner->cancel();
+        st->waiting.clear();
+        st->next = nullptr;
+      });
+      connect<T>(
+          self, down,
+          [st](const T& v) {
+            st->waiting.push_back(v);
+            if (!st->innerActive && st->next) st->next();
+          },
+          {},
+          [down, st] {
+            st->outerDone = true;
+            if (!st->innerActive) down->done();
+          });
+    });
+  }
+
   // --- time -----------------------------------------------------------------------------
 
   Stream debounce(Duration d) const {
@@ -389,6 +451,7 @@ class Stream {
   }
 
   Stream timeout(Duration d) const {
+    if (d <= Duration::zero()) return *this;
     auto self = *this;
     return Stream([self, d](const SinkPtr<T>& down) {
       auto timer = std::make_shared<Timer>();
@@ -461,6 +524,89 @@ class Stream {
     });
   }
 
+  Stream repeat() const {
+    auto self = *this;
+    return Stream([self](const SinkPtr<T>& down) {
+      struct State {
+        std::weak_ptr<Sink<T>> round;
+        std::function<void()> start;
+      };
+      auto st = std::make_shared<State>();
+      std::weak_ptr<State> weak = st;
+      st->start = [self, down, weak] {
+        auto state = weak.lock();
+        if (!state || down->closed()) return;
+        auto round = makeSink<T>([down](const T& v) { down->data(v); }, [down](const Error& e) { down->error(e); },
+                                 [weak] {
+                                   // On a later turn, so a source that ends at once cannot recurse.
+                                   scheduler().post([weak] {
+                                     if (auto s = weak.lock(); s && s->start) s->start();
+                                   });
+                                 });
+        state->round = round;
+        self.subscribe(round);
+      };
+      down->addTeardown([st] {
+        if (auto r = st->round.lock()) r->cancel();
+        st->start = nullptr;
+      });
+      st->start();
+    });
+  }
+
+  // --- ending at the first error ---------------------------------------------------------
+
+  Stream endOnError() const {
+    return catchError([](const Error& e) { return Stream::fail(e); });
+  }
+
+  Stream onErrorReturn(T fallback) const {
+    auto self = *this;
+    return Stream([self, fallback](const SinkPtr<T>& down) {
+      auto upstream = std::make_shared<std::weak_ptr<Sink<T>>>();
+      *upstream = connect<T>(self, down, [down](const T& v) { down->data(v); },
+                             [down, upstream, fallback](const Error&) {
+                               if (auto up = upstream->lock()) up->cancel();
+                               down->data(fallback);
+                               down->done();
+                             });
+    });
+  }
+
+  // f(error) → the stream that continues in place of this one.
+  template <class F>
+  Stream catchError(F f) const {
+    auto self = *this;
+    return Stream([self, f](const SinkPtr<T>& down) mutable {
+      auto upstream = std::make_shared<std::weak_ptr<Sink<T>>>();
+      *upstream = connect<T>(self, down, [down](const T& v) { down->data(v); },
+                             [down, upstream, f](const Error& e) mutable {
+                               if (auto up = upstream->lock()) up->cancel();
+                               connect<T>(f(e), down, [down](const T& v) { down->data(v); });
+                             });
+    });
+  }
+
+  Stream<std::vector<T>> toList() const {
+    using L = std::vector<T>;
+    auto self = *this;
+    return Stream<L>([self](const SinkPtr<L>& down) {
+      auto list = std::make_shared<L>();
+      auto upstream = std::make_shared<std::weak_ptr<Sink<T>>>();
+      *upstream = connect<T>(
+          self, down, [list](const T& v) { list->push_back(v); },
+          [down, upstream](const Error& e) {
+            if (auto up = upstream->lock()) up->cancel();
+            down->error(e);
+            down->done();
+          },
+          [down, list] {
+            down->data(*list);
+            down->done();
+          });
+    });
+  }
+
  private:
   template <class U>
   friend class Stream;
@@ -496,6 +642,36 @@ class Stream {
   std::shared_ptr<const OnListen> onListen_;
 };
 
+// One value on a later turn, then done.
+template <class T>
+Stream<std::decay_t<T>> just(T&& value) {
+  return Stream<std::decay_t<T>>::just(std::forward<T>(value));
+}
+
+// One error on a later turn, then done.
+template <class T>
+Stream<T> fail(Error e) {
+  return Stream<T>::fail(std::move(e));
+}
+
+// A stream made by `factory` each time it is listened to: the work of choosing what to
+// do happens at listen time (a retry that reads the current state on every attempt).
+template <class F>
+auto defer(F factory) -> Stream<typename StreamValue<std::decay_t<std::invoke_result_t<F&>>>::type> {
+  using T = typename StreamValue<std::decay_t<std::invoke_result_t<F&>>>::type;
+  return Stream<T>([factory](const SinkPtr<T>& down) mutable { factory().subscribe(down); });
+}
+
+// from, from + 1, ... from + count - 1 on one later turn, then done.
+inline Stream<int> range(int from, int count) {
+  return Stream<int>([from, count](const SinkPtr<int>& down) {
+    scheduler().post([down, from, count] {
+      for (int i = 0; i < count && !down->closed(); ++i) down->data(from + i);
+      down->done();
+    });
+  });
+}
+
 // Values of all streams as they come; done when all are done.
 template <class T>
 Stream<T> merge(std::vector<Stream<T>> streams) {
@@ -516,6 +692,62 @@ Stream<T> merge(std::vector<Stream<T>> streams) {
       });
       s.subscribe(sink);
     }
+  });
+}
+
+template <class T, class... More>
+Stream<T> merge(Stream<T> first, More... more) {
+  return merge<T>(std::vector<Stream<T>>{std::move(first), Stream<T>(std::move(more))...});
+}
+
+// The first value of each of two streams, as a pair once both have one, then done.
+// The first error of either ends it (the other is cancelled); so does a done without a
+// value (NoElementError).
+template <class A, class B>
+Stream<std::pair<A, B>> both(Stream<A> a, Stream<B> b) {
+  using P = std::pair<A, B>;
+  return Stream<P>([a, b](const SinkPtr<P>& down) {
+    struct State {
+      std::optional<A> a;
+      std::optional<B> b;
+    };
+    auto st = std::make_shared<State>();
+    auto finish = [down, st] {
+      if (st->a && st->b) {
+        down->data(P(*st->a, *st->b));
+        down->done();
+      }
+    };
+    auto fail = [down](const Error& e) {
+      down->error(e);
+      down->done();
+    };
+    auto sa = makeSink<A>(
+        [st, finish](const A& v) {
+          if (st->a) return;
+          st->a = v;
+          finish();
+        },
+        fail, [st, fail] {
+          if (!st->a) fail(Error::of("No element", NoElementError{}));
+        });
+    auto sb = makeSink<B>(
+        [st, finish](const B& v) {
+          if (st->b) return;
+          st->b = v;
+          finish();
+        },
+        fail, [st, fail] {
+          if (!st->b) fail(Error::of("No element", NoElementError{}));
+        });
+    std::weak_ptr<Sink<A>> wa = sa;
+    std::weak_ptr<Sink<B>> wb = sb;
+    down->addTeardown([wa, wb] {
+      if (auto s = wa.lock()) s->cancel();
+      if (auto s = wb.lock()) s->cancel();
+    });
+    a.subscribe(sa);
+    b.subscribe(sb);
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -98,6 +99,21 @@ class EventSubject {
   std::shared_ptr<detail::Listeners<T>> listeners_;
 };
 
+// A read-only view of a ValueHolder: a stream that replays the current value to each
+// new listener, and whose current value can be read at any time.
+template <class T>
+class ValueStream : public Stream<T> {
+ public:
+  using Reader = std::function<const T&()>;
+  ValueStream(Stream<T> stream, Reader read) : Stream<T>(std::move(stream)), read_(std::move(read)) {}
+
+  // The holder's current value (changed at once by add(), before listeners hear of it).
+  const T& value() const { return read_(); }
+
+ private:
+  Reader read_;
+};
+
 // A broadcast subject that always has a current value. A new listener first receives
 // the current value (on a later turn), then every later value. add() changes the
 // current value at once; listeners receive it on a later turn, in order. Adding a
@@ -115,11 +131,12 @@ class ValueHolder {
     detail::deliver(state_->listeners, std::move(value));
   }
 
-  Stream<T> stream() const {
-    return Stream<T>([state = state_](const SinkPtr<T>& sink) {
+  ValueStream<T> stream() const {
+    Stream<T> replaying([state = state_](const SinkPtr<T>& sink) {
       scheduler().post([sink, current = state->current] { sink->data(current); });
       detail::attach(state->listeners, sink);
     });
+    return ValueStream<T>(std::move(replaying), [state = state_]() -> const T& { return state->current; });
   }
 
   bool hasListeners() const { return !state_->listeners->list->empty(); }

@@ -305,5 +305,177 @@ TEST_F(OperatorsTest, UnhandledErrorsAreLogged) {
   EXPECT_TRUE(log.contains("Unhandled stream error: lost"));
 }
 
+TEST_F(OperatorsTest, TimeLimitOfZeroOrLessMeansNoTimeOutStep) {
+  for (Duration limit : {0ms, -5ms}) {
+    EventSubject<int> s;
+    Recorder r(loop);
+    auto sub = r.record(s.stream().first().timeout(limit));
+    loop.advance(60000ms);
+    s.add(3);
+    loop.runUntilIdle();
+    EXPECT_EQ(r.events.size(), 2u) << limit.count();
+    EXPECT_EQ(r.events.front().substr(r.events.front().find(':')), ":3");
+  }
+}
+
+// A retry burst ends in one error per attempt; a chain that must fail once ends at the
+// first, one that must react to every attempt sees them all.
+TEST_F(OperatorsTest, EndOnErrorStopsARetryBurstAtItsFirstError) {
+  int sent = 0;
+  auto request = Stream<int>::fromAsync([&](Resolver<int> r) { r.reject(Error::text("no " + std::to_string(++sent))); });
+  Recorder every(loop);
+  auto all = every.record(request.retry(5));
+  auto once = rec.record(request.retry(5).endOnError());
+  loop.runUntilIdle();
+  EXPECT_EQ(every.events.size(), 7u);
+  EXPECT_EQ(rec.events, (Events{"0:error no 2", "0:done"}));  // the second listening's first attempt
+}
+
+TEST_F(OperatorsTest, CatchErrorReplacesTheFirstErrorAndCancelsTheSource) {
+  EventSubject<int> s;
+  auto sub = rec.record(s.stream().catchError([](const Error& e) { return just(static_cast<int>(e.message.size())); }));
+  s.add(1);
+  s.addError(Error::text("abc"));
+  s.add(2);
+  s.addError(Error::text("later"));
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:1", "0:3", "0:done"}));
+  EXPECT_FALSE(s.hasListeners());
+}
+
+TEST_F(OperatorsTest, OnErrorReturnGivesTheFallbackThenDone) {
+  auto sub = rec.record(fail<int>(Error::text("x")).delay(10ms).onErrorReturn(-1));
+  auto ok = rec.record(just(5).onErrorReturn(-1));
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:-1", "0:done", "0:5", "0:done"}));
+}
+
+TEST_F(OperatorsTest, DeferChoosesItsStreamAtEachListen) {
+  int current = 1;
+  int attempts = 0;
+  auto attempt = defer([&] {
+    ++attempts;
+    return current < 3 ? fail<int>(Error::text("not yet")) : just(current * 100);
+  });
+  auto sub = rec.record(attempt.tap([](int) {}).retry(5).endOnError());
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:error not yet", "0:done"}));
+  Recorder later(loop);
+  current = 3;
+  auto again = later.record(attempt);
+  loop.runUntilIdle();
+  EXPECT_EQ(later.events, (Events{"0:300", "0:done"}));
+  EXPECT_EQ(attempts, 7);
+}
+
+TEST_F(OperatorsTest, ConcatMapRunsInnerStreamsOneAfterAnotherInOrder) {
+  EventSubject<int> s;
+  std::vector<long> startedAt;
+  auto sub = rec.record(s.stream().concatMap([&](int v) {
+    startedAt.push_back(loop.now().count());
+    return timer(Duration(v)).map([v](Unit) { return v; });
+  }));
+  feedAt(s, {{0ms, 300}, {100ms, 100}, {150ms, 200}});
+  s.close();
+  loop.advanceTo(2000ms);
+  EXPECT_EQ(startedAt, (std::vector<long>{0, 300, 400}));
+  EXPECT_EQ(rec.events, (Events{"300:300", "400:100", "600:200", "600:done"}));
+}
+
+TEST_F(OperatorsTest, CancellingAConcatMapDropsTheWaitingValuesAndTheInnerTimer) {
+  EventSubject<int> s;
+  int started = 0;
+  auto sub = rec.record(s.stream().concatMap([&](int v) {
+    ++started;
+    return timer(100ms).map([v](Unit) { return v; });
+  }));
+  for (int v : {1, 2, 3}) s.add(v);
+  loop.advanceTo(150ms);
+  sub.cancel();
+  EXPECT_EQ(loop.pendingTimers(), 0u);
+  loop.advanceTo(1000ms);
+  EXPECT_EQ(started, 2);
+  EXPECT_EQ(rec.events, (Events{"100:1"}));
+}
+
+// A file list of the largest card: thousands of requests one after another must not
+// nest one call level per step.
+TEST_F(OperatorsTest, ConcatMapOverTwentyThousandStepsIsFlat) {
+  std::size_t got = 0;
+  auto sub = range(0, 20000)
+                 .concatMap([](int i) { return Stream<int>::fromAsync([i](Resolver<int> r) { r.resolve(i * 2); }); })
+                 .toList()
+                 .listen([&](const std::vector<int>& list) {
+                   got = list.size();
+                   EXPECT_EQ(list.back(), 39998);
+                 });
+  loop.runUntilIdle();
+  EXPECT_EQ(got, 20000u);
+}
+
+TEST_F(OperatorsTest, ToListEndsWithTheFirstErrorInsteadOfAList) {
+  int started = 0;
+  auto sub = rec.record(range(0, 5)
+                            .concatMap([&](int i) {
+                              ++started;
+                              return i == 2 ? fail<int>(Error::text("step 2")) : just(i);
+                            })
+                            .toList()
+                            .map([](const std::vector<int>& l) { return l.size(); }));
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:error step 2", "0:done"}));
+  EXPECT_EQ(started, 3);
+}
+
+// The keep-alive loop: a request, 500 ms after its answer the next one; a failed request
+// passes its errors on and the next cycle starts at once.
+TEST_F(OperatorsTest, RepeatStartsTheNextCycleWhenOneIsDone) {
+  std::vector<long> sentAt;
+  int cycle = 0;
+  auto request = Stream<int>::fromAsync([&](Resolver<int> r) {
+    sentAt.push_back(loop.now().count());
+    if (++cycle == 2) r.reject(Error::text("lost"));
+    else r.resolve(cycle);
+  });
+  auto keepAlive = request.switchMap([](int) { return timer(500ms); }).repeat();
+  auto sub = rec.record(keepAlive.map([](Unit) { return 0; }));
+  loop.advanceTo(1600ms);
+  sub.cancel();
+  EXPECT_EQ(sentAt, (std::vector<long>{0, 500, 500, 1000, 1500}));
+  EXPECT_EQ(rec.events, (Events{"500:0", "500:error lost", "1000:0", "1500:0"}));
+  EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+TEST_F(OperatorsTest, BothWaitsForTheFirstValueOfEach) {
+  auto sub = rec.record(both(just(1).delay(300ms), just(std::string("b")).delay(100ms))
+                            .map([](const std::pair<int, std::string>& p) { return std::to_string(p.first) + p.second; }));
+  loop.advanceTo(1000ms);
+  EXPECT_EQ(rec.events, (Events{"300:1b", "300:done"}));
+}
+
+TEST_F(OperatorsTest, BothEndsAtTheFirstErrorAndCancelsTheOther) {
+  auto sub = rec.record(both(just(1).delay(300ms), timer(100ms).switchMap([](Unit) { return fail<int>(Error::text("no")); }))
+                            .map([](const std::pair<int, int>& p) { return p.first; }));
+  loop.advanceTo(1000ms);
+  EXPECT_EQ(rec.events, (Events{"100:error no", "100:done"}));
+  EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+TEST_F(OperatorsTest, VariadicMergeTakesStreamsOfOneType) {
+  EventSubject<int> a;
+  auto sub = rec.record(merge(a.stream(), just(2), just(3).delay(10ms)));
+  a.add(1);
+  a.close();
+  loop.advanceTo(100ms);
+  EXPECT_EQ(rec.events, (Events{"0:2", "0:1", "10:3", "10:done"}));
+}
+
+TEST_F(OperatorsTest, ReadingAValueHolderThroughItsView) {
+  ValueHolder<int> holder(1);
+  ValueStream<int> view = holder.stream();
+  holder.add(2);
+  EXPECT_EQ(view.value(), 2);  // at once, before any listener hears of it
+}
+
 }  // namespace
 }  // namespace core

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeindex>
 #include <vector>
 
 namespace core {
@@ -37,15 +38,10 @@ class ServiceContainerTest : public ::testing::Test {
   void SetUp() override {
     constructed.clear();
     destroyed.clear();
-    c.provide<Link>([](ServiceContainer&) { return std::make_unique<Link>(); });
-    c.provide<Messages>([](ServiceContainer& sc) { return std::make_unique<Messages>(sc.get<Link>()); });
-    c.provide<Lifecycle>([](ServiceContainer&) { return std::make_unique<Lifecycle>(); });
-    c.provide<Connection>([](ServiceContainer& sc) {
-      auto& link = sc.get<Link>();
-      auto& life = sc.get<Lifecycle>();
-      auto& messages = sc.get<Messages>();
-      return std::make_unique<Connection>(link, life, messages);
-    });
+    c.provide<Link>();
+    c.provide<Messages, Link>();
+    c.provide<Lifecycle>();
+    c.provide<Connection, Link, Lifecycle, Messages>();
   }
   ServiceContainer c;
 };
@@ -58,6 +54,7 @@ TEST_F(ServiceContainerTest, NothingIsCreatedBeforeItIsAskedFor) {
 TEST_F(ServiceContainerTest, DependenciesAreCreatedFirstInTheListedOrder) {
   c.get<Connection>();
   EXPECT_EQ(constructed, (std::vector<std::string>{"Link", "Lifecycle", "Messages", "Connection"}));
+  EXPECT_EQ(c.creationOrder().back(), std::type_index(typeid(Connection)));
 }
 
 TEST_F(ServiceContainerTest, EveryRequestGetsTheSameInstanceAndConstructorsRunOnce) {

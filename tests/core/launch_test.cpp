@@ -1,0 +1,72 @@
+#include "core/launch.h"
+
+#include <gtest/gtest.h>
+
+#include "recorder.h"
+
+namespace core {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Events;
+using testing::Recorder;
+
+class LaunchTest : public ::testing::Test {
+ protected:
+  VirtualScheduler loop;
+  ScopedScheduler use{loop};
+  Recorder rec{loop};
+};
+
+// An operation that sends something and then answers.
+Stream<int> operation(int& started, Duration takes, int answer) {
+  return Stream<int>::fromAsync([&started](Resolver<int> r) {
+    ++started;
+    r.resolve(0);
+  }).switchMap([takes, answer](int) { return timer(takes).map([answer](Unit) { return answer; }); });
+}
+
+TEST_F(LaunchTest, StartsAtOnceAndRunsToItsEndWithNobodyListening) {
+  int started = 0;
+  launch(operation(started, 100ms, 7));
+  EXPECT_EQ(started, 1);
+  loop.advanceTo(50ms);
+  EXPECT_EQ(loop.pendingTimers(), 1u);
+  loop.advanceTo(200ms);
+  EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+TEST_F(LaunchTest, ListenersShareTheOneRunAndLateOnesGetItsOutcome) {
+  int started = 0;
+  auto run = launch(operation(started, 100ms, 7));
+  auto early = rec.record(run);
+  loop.advanceTo(300ms);
+  Recorder late(loop);
+  auto after = late.record(run);
+  loop.runUntilIdle();
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(rec.events, (Events{"100:7", "100:done"}));
+  EXPECT_EQ(late.events, (Events{"300:7", "300:done"}));
+}
+
+TEST_F(LaunchTest, CancellingAListenerDoesNotStopTheWork) {
+  int got = 0;
+  auto run = launch(timer(100ms).map([&](Unit) { return ++got; }));
+  auto sub = rec.record(run);
+  loop.advanceTo(10ms);
+  sub.cancel();
+  loop.advanceTo(200ms);
+  EXPECT_EQ(got, 1);
+  EXPECT_TRUE(rec.events.empty());
+}
+
+TEST_F(LaunchTest, ErrorsAreReplayedInOrderWithTheRest) {
+  auto run = launch(fail<int>(Error::text("refused")));
+  loop.runUntilIdle();
+  auto sub = rec.record(run);
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"0:error refused", "0:done"}));
+}
+
+}  // namespace
+}  // namespace core
