@@ -42,6 +42,7 @@ Device::Device(DeviceConfig config) : Device(std::move(config), builtInCardConte
 
 Device::Device(DeviceConfig config, CardContents card)
     : config_(std::move(config)),
+      clock_(config_.clock ? *config_.clock : timeline_),
       firmware_(config_.firmware.value_or(defaultFirmware(config_.model))),
       contents_(std::move(card)),
       card_(config_.card) {
@@ -270,12 +271,12 @@ Outcome Device::answer(int question, int option) {
         test_ = RunningTest{question == kQuestionQuickTest ? SdTest::quick : SdTest::full};
         const Millis step = question == kQuestionQuickTest ? config_.timings.quickTestStepMs
                                                            : config_.timings.fullTestStepMs;
-        test_->timer = timeline_.after(step, [this] { runTestStep(); });
+        test_->timer = clock_.after(step, [this] { runTestStep(); });
       }
       return Outcome::accepted;
     case kQuestionResample:
       if (option == 0) return Outcome::accepted;
-      timeline_.after(config_.timings.resampleMs, [this, asked, option] {
+      clock_.after(config_.timings.resampleMs, [this, asked, option] {
         finishResampling(asked, option == 2);
         emit(event::AnswerCompleted{kQuestionResample});
       });
@@ -325,7 +326,7 @@ Outcome Device::startTest(SdTest kind) {
 
 void Device::stopTest(SdTest kind) {
   if (test_ && test_->kind == kind) {
-    timeline_.cancel(test_->timer);
+    clock_.cancel(test_->timer);
     test_.reset();
   }
   const int code = kind == SdTest::quick ? kQuestionQuickTest : kQuestionFullTest;
@@ -345,7 +346,7 @@ void Device::runTestStep() {
   const int max = t.max;
   if (t.step < steps) {
     const Millis step = kind == SdTest::quick ? config_.timings.quickTestStepMs : config_.timings.fullTestStepMs;
-    t.timer = timeline_.after(step, [this] { runTestStep(); });
+    t.timer = clock_.after(step, [this] { runTestStep(); });
   } else {
     test_.reset();
   }
@@ -383,13 +384,13 @@ void Device::finishResampling(const Question& asked, bool createNew) {
 // --- Modes --------------------------------------------------------------------
 
 void Device::scheduleSettingsConfirmation() {
-  timeline_.after(config_.timings.fileTransferConfirmMs, [this] { emit(event::SettingsConfirmed{}); });
+  clock_.after(config_.timings.fileTransferConfirmMs, [this] { emit(event::SettingsConfirmed{}); });
 }
 
 void Device::scheduleUsbRestart() {
-  timeline_.after(config_.timings.usbRestartDelayMs, [this] {
+  clock_.after(config_.timings.usbRestartDelayMs, [this] {
     emit(event::UsbAudioRestart{false});
-    timeline_.after(config_.timings.usbRestartMs, [this] { emit(event::UsbAudioRestart{true}); });
+    clock_.after(config_.timings.usbRestartMs, [this] { emit(event::UsbAudioRestart{true}); });
   });
 }
 
@@ -502,9 +503,9 @@ ActionError Device::releasePad(int pad) {
 }
 
 void Device::startPlaying(int pad, Millis stopAfter) {
-  timeline_.cancel(playTimers_[at(pad)]);
+  clock_.cancel(playTimers_[at(pad)]);
   playTimers_[at(pad)] = 0;
-  if (stopAfter > 0) playTimers_[at(pad)] = timeline_.after(stopAfter, [this, pad] { stopPlaying(pad); });
+  if (stopAfter > 0) playTimers_[at(pad)] = clock_.after(stopAfter, [this, pad] { stopPlaying(pad); });
   if (!playing_[at(pad)]) {
     playing_[at(pad)] = true;
     emit(event::PadStateChanged{pad, true});
@@ -512,7 +513,7 @@ void Device::startPlaying(int pad, Millis stopAfter) {
 }
 
 void Device::stopPlaying(int pad) {
-  timeline_.cancel(playTimers_[at(pad)]);
+  clock_.cancel(playTimers_[at(pad)]);
   playTimers_[at(pad)] = 0;
   if (playing_[at(pad)]) {
     playing_[at(pad)] = false;
@@ -543,7 +544,7 @@ ActionError Device::removeCard() {
   if (recording()) commitRecording();
   stopAllPads();
   if (test_) {
-    timeline_.cancel(test_->timer);
+    clock_.cancel(test_->timer);
     test_.reset();
   }
   if (question_ && question_->code != kQuestionFactoryReset) question_.reset();

@@ -39,6 +39,9 @@ struct DeviceConfig {
   // The device refuses an editor older than this (device error 5); none: any version.
   std::optional<std::array<int, 4>> minimumAppVersion;
   DeviceTimings timings;
+  // The clock the device's timers run on; none: its own timeline, moved by advance().
+  // A clock given here must outlive the device.
+  Clock* clock = nullptr;
 };
 
 enum class SdTest { quick, full };
@@ -131,9 +134,12 @@ class Device {
   // One listener for what the device tells the editor on its own (sim::Responder).
   void setOnEvent(std::function<void(const DeviceEvent&)> listener) { onEvent_ = std::move(listener); }
 
-  // Virtual time: the clock the device's timers run on; the driver moves it.
+  // Virtual time: the device's own timeline, which the driver moves (unused when the
+  // device runs on a clock of the config's).
   Timeline& timeline() { return timeline_; }
-  Millis now() const { return timeline_.now(); }
+  // The clock the device's timers run on (its timeline or the config's clock).
+  Clock& clock() { return clock_; }
+  Millis now() const { return clock_.now(); }
   void advance(Millis ms) { timeline_.advance(ms); }
 
   // --- What the editor asks (one call per received request) -------------------
@@ -213,7 +219,7 @@ class Device {
     SdTest kind;
     int step = 0;
     int max = 0;
-    Timeline::TimerId timer = 0;
+    Clock::TimerId timer = 0;
   };
 
   void emit(DeviceEvent event);
@@ -238,6 +244,7 @@ class Device {
 
   DeviceConfig config_;
   Timeline timeline_;
+  Clock& clock_;
   std::function<void(const DeviceEvent&)> onEvent_;
   std::string firmware_;
   std::map<std::pair<int, int>, int> settings_;  // (type code, channel or −1) → value
@@ -251,7 +258,7 @@ class Device {
   std::optional<CardKind> card_;
   std::array<std::optional<std::string>, kPadCount> assigned_;
   std::array<bool, kPadCount> playing_{};
-  std::array<Timeline::TimerId, kPadCount> playTimers_{};
+  std::array<Clock::TimerId, kPadCount> playTimers_{};
 
   std::optional<Millis> recordingSince_;
   std::uint64_t recordedBytes_ = 0;

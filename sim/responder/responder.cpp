@@ -254,7 +254,7 @@ void Responder::send(const midi::Message& message) {
   ++offered_;
   if (faults_.dropEvery > 0 && offered_ % faults_.dropEvery == 0) return;
   if (faults_.replyDelayMs > 0) {
-    device_.timeline().after(faults_.replyDelayMs, [this, message, generation = portsGeneration_] {
+    device_.clock().after(faults_.replyDelayMs, [this, message, generation = portsGeneration_] {
       if (generation == portsGeneration_) deliver(message);
     });
   } else {

@@ -5,21 +5,9 @@
 
 namespace midi_connection {
 
-namespace {
-std::shared_ptr<MidiConnectionPlatform>& slot() {
-  static std::shared_ptr<MidiConnectionPlatform> platform;
-  return platform;
-}
-}  // namespace
-
 MidiConnectionPlatform& MidiConnectionPlatform::instance() {
-  auto& platform = slot();
-  if (!platform) platform = std::make_shared<PlatformChannelMidiConnection>(channels::platformMessenger().app());
-  return *platform;
-}
-
-void MidiConnectionPlatform::setInstance(std::shared_ptr<MidiConnectionPlatform> platform) {
-  slot() = std::move(platform);
+  static PlatformChannelMidiConnection platform(channels::platformMessenger().app());
+  return platform;
 }
 
 }  // namespace midi_connection

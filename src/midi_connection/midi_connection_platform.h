@@ -33,11 +33,10 @@ class MidiConnectionPlatform {
   // message callback to a port when the port is opened.
   virtual const core::Stream<MidiMessage>& getMessageEventStream() = 0;
 
-  // The instance in use: a PlatformChannelMidiConnection on the program's messenger,
-  // created on first use and kept for the run, unless one was set.
+  // The program's instance: a PlatformChannelMidiConnection on the program's
+  // messenger, created on first use and kept for the run. Tests give the facade
+  // their own platform instead.
   static MidiConnectionPlatform& instance();
-  // Replaces the instance (a test double); nullptr goes back to the default one.
-  static void setInstance(std::shared_ptr<MidiConnectionPlatform> platform);
 };
 
 }  // namespace midi_connection

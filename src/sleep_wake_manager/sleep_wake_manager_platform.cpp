@@ -5,21 +5,9 @@
 
 namespace sleep_wake_manager {
 
-namespace {
-std::shared_ptr<SleepWakeManagerPlatform>& slot() {
-  static std::shared_ptr<SleepWakeManagerPlatform> platform;
-  return platform;
-}
-}  // namespace
-
 SleepWakeManagerPlatform& SleepWakeManagerPlatform::instance() {
-  auto& platform = slot();
-  if (!platform) platform = std::make_shared<MethodChannelSleepWakeManager>(channels::platformMessenger().app());
-  return *platform;
-}
-
-void SleepWakeManagerPlatform::setInstance(std::shared_ptr<SleepWakeManagerPlatform> platform) {
-  slot() = std::move(platform);
+  static MethodChannelSleepWakeManager platform(channels::platformMessenger().app());
+  return platform;
 }
 
 }  // namespace sleep_wake_manager

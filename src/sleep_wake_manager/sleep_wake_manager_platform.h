@@ -16,11 +16,10 @@ class SleepWakeManagerPlatform {
   // call). The plug-in is listened to while the stream has listeners.
   virtual const core::Stream<SleepWakeNotification>& getNotificationEventStream() = 0;
 
-  // The instance in use: a MethodChannelSleepWakeManager on the program's messenger,
-  // created on first use and kept for the run, unless one was set.
+  // The program's instance: a MethodChannelSleepWakeManager on the program's
+  // messenger, created on first use and kept for the run. Tests give the facade their
+  // own platform instead.
   static SleepWakeManagerPlatform& instance();
-  // Replaces the instance (a test double); nullptr goes back to the default one.
-  static void setInstance(std::shared_ptr<SleepWakeManagerPlatform> platform);
 };
 
 }  // namespace sleep_wake_manager

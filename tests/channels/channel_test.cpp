@@ -15,7 +15,7 @@
 #include "channels/method_channel.h"
 #include "channels/plugin_sdk/event_channel.h"
 #include "channels/plugin_sdk/method_channel.h"
-#include "channels/stream_probe.h"
+#include "support/loop/stream_recorder.h"
 #include "core/log.h"
 #include "core/virtual_scheduler.h"
 
@@ -23,7 +23,7 @@ namespace channels {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::StreamProbe;
+using test_support::StreamProbe;
 
 class ChannelTest : public ::testing::Test {
  protected:

@@ -9,7 +9,7 @@
 #include "channels/event_channel.h"
 #include "channels/method_channel.h"
 #include "channels/plugin_loader.h"
-#include "channels/stream_probe.h"
+#include "support/loop/stream_recorder.h"
 #include "core/log.h"
 #include "core/virtual_scheduler.h"
 
@@ -17,7 +17,7 @@ namespace channels {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::StreamProbe;
+using test_support::StreamProbe;
 
 const std::filesystem::path kPluginDir = TEST_PLUGIN_DIR;
 const PluginDescription kTestPlugin{"channels_test_plugin", "ChannelsTestPluginCApiRegisterWithRegistrar"};

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "recorder.h"
+#include "support/loop/stream_recorder.h"
 
 namespace core {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Events;
-using testing::Recorder;
+using test_support::Events;
+using test_support::Recorder;
 
 class LaunchTest : public ::testing::Test {
  protected:

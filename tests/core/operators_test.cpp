@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "core/subjects.h"
-#include "recorder.h"
+#include "support/loop/stream_recorder.h"
 
 namespace core {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::Events;
-using testing::Recorder;
+using test_support::Events;
+using test_support::Recorder;
 
 class OperatorsTest : public ::testing::Test {
  protected:

@@ -8,7 +8,7 @@
 #include "channels/fake_plugin.h"
 #include "channels/messenger.h"
 #include "channels/method_channel.h"
-#include "channels/stream_probe.h"
+#include "support/loop/stream_recorder.h"
 #include "core/virtual_scheduler.h"
 #include "midi_connection/midi_connection.h"
 #include "midi_connection/platform_channel_midi_connection.h"
@@ -22,7 +22,7 @@ using channels::Value;
 using channels::ValueList;
 using channels::ValueMap;
 using channels::testing::FakePlugin;
-using channels::testing::StreamProbe;
+using test_support::StreamProbe;
 using ::testing::ElementsAre;
 
 class MidiConnectionTest : public ::testing::Test {
@@ -204,13 +204,11 @@ TEST_F(MidiConnectionTest, EventStreamsAreBuiltOnceAndListenedToOnce) {
   EXPECT_EQ(plugin.methods(kMessageEventChannel), (std::vector<std::string>{"listen", "cancel"}));
 }
 
-TEST_F(MidiConnectionTest, TheFacadeUsesThePlatformInstance) {
+TEST_F(MidiConnectionTest, TheFacadeUsesItsPlatform) {
   plugin.answerWith(kDeviceMethodChannel, Value(true));
-  MidiConnectionPlatform::setInstance(std::make_shared<PlatformChannelMidiConnection>(messenger.app()));
   StreamProbe<bool> probe;
-  auto sub = probe.listen(MidiConnection().connect("in", Direction::input));
+  auto sub = probe.listen(MidiConnection(connection).connect("in", Direction::input));
   scheduler.runUntilIdle();
-  MidiConnectionPlatform::setInstance(nullptr);
   EXPECT_THAT(probe.values, ElementsAre(true));
   EXPECT_EQ(deviceCalls().size(), 1u);
 }

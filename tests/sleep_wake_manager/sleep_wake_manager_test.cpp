@@ -7,7 +7,7 @@
 
 #include "channels/fake_plugin.h"
 #include "channels/messenger.h"
-#include "channels/stream_probe.h"
+#include "support/loop/stream_recorder.h"
 #include "core/virtual_scheduler.h"
 #include "sleep_wake_manager/method_channel_sleep_wake_manager.h"
 #include "sleep_wake_manager/sleep_wake_manager.h"
@@ -17,7 +17,7 @@ namespace {
 
 using channels::Value;
 using channels::testing::FakePlugin;
-using channels::testing::StreamProbe;
+using test_support::StreamProbe;
 using ::testing::ElementsAre;
 
 class SleepWakeManagerTest : public ::testing::Test {
@@ -59,15 +59,14 @@ TEST_F(SleepWakeManagerTest, TheStreamIsBuiltOnceAndListenedToOnce) {
   EXPECT_THAT(second.values, ElementsAre(SleepWakeNotification::onWake));
 }
 
-TEST_F(SleepWakeManagerTest, TheFacadeUsesThePlatformInstance) {
-  SleepWakeManagerPlatform::setInstance(std::make_shared<MethodChannelSleepWakeManager>(messenger.app()));
+TEST_F(SleepWakeManagerTest, TheFacadeUsesItsPlatform) {
+  MethodChannelSleepWakeManager platform(messenger.app());
   StreamProbe<SleepWakeNotification> probe;
-  auto sub = probe.listen(SleepWakeManager().getNotificationEventStream());
+  auto sub = probe.listen(SleepWakeManager(platform).getNotificationEventStream());
   scheduler.runUntilIdle();
   plugin.emit(kNotificationEventChannel, std::int32_t{1});
   scheduler.runUntilIdle();
   sub.cancel();
-  SleepWakeManagerPlatform::setInstance(nullptr);
   EXPECT_THAT(probe.values, ElementsAre(SleepWakeNotification::onSleep));
 }
 

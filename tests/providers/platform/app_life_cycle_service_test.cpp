@@ -9,7 +9,7 @@
 
 #include "channels/fake_plugin.h"
 #include "channels/messenger.h"
-#include "channels/stream_probe.h"
+#include "support/loop/stream_recorder.h"
 #include "core/log.h"
 #include "core/virtual_scheduler.h"
 #include "sleep_wake_manager/method_channel_sleep_wake_manager.h"
@@ -20,7 +20,7 @@ namespace {
 
 using channels::Value;
 using channels::testing::FakePlugin;
-using channels::testing::StreamProbe;
+using test_support::StreamProbe;
 using sleep_wake_manager::kNotificationEventChannel;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -29,18 +29,15 @@ using ::testing::IsEmpty;
 // The service over the real client, with the plug-in played on the messenger.
 class AppLifeCycleServiceTest : public ::testing::Test {
  protected:
-  AppLifeCycleServiceTest() {
-    plugin.handle(kNotificationEventChannel);
-    sleep_wake_manager::SleepWakeManagerPlatform::setInstance(
-        std::make_shared<sleep_wake_manager::MethodChannelSleepWakeManager>(messenger.app()));
-  }
-  ~AppLifeCycleServiceTest() override { sleep_wake_manager::SleepWakeManagerPlatform::setInstance(nullptr); }
+  AppLifeCycleServiceTest() { plugin.handle(kNotificationEventChannel); }
+  sleep_wake_manager::SleepWakeManager manager() { return sleep_wake_manager::SleepWakeManager(platform); }
 
   core::VirtualScheduler scheduler;
   core::ScopedScheduler installed{scheduler};
   core::LogCapture log;
   channels::Messenger messenger;
   FakePlugin plugin{messenger.plugins()};
+  sleep_wake_manager::MethodChannelSleepWakeManager platform{messenger.app()};
 };
 
 struct NotificationCase {
@@ -54,7 +51,7 @@ class AppLifeCycleNotificationTest : public AppLifeCycleServiceTest,
                                      public ::testing::WithParamInterface<NotificationCase> {};
 
 TEST_P(AppLifeCycleNotificationTest, LogsTheNotificationAndPublishesItsState) {
-  AppLifeCycleService service;
+  AppLifeCycleService service(manager());
   StreamProbe<AppLifecycleState> states;
   auto subscription = states.listen(service.onChangeState());
   scheduler.runUntilIdle();
@@ -77,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NotificationCase>& row) { return std::string(row.param.name); });
 
 TEST_F(AppLifeCycleServiceTest, ListensToThePlugInFromConstructionAndNeverCancels) {
-  AppLifeCycleService service;
+  AppLifeCycleService service(manager());
   scheduler.runUntilIdle();
   EXPECT_EQ(plugin.methods(kNotificationEventChannel), std::vector<std::string>{"listen"});
 
@@ -95,7 +92,7 @@ TEST_F(AppLifeCycleServiceTest, ListensToThePlugInFromConstructionAndNeverCancel
 }
 
 TEST_F(AppLifeCycleServiceTest, TheToolkitCallbackEntryLogsAndPublishesTheState) {
-  AppLifeCycleService service;
+  AppLifeCycleService service(manager());
   StreamProbe<AppLifecycleState> states;
   auto subscription = states.listen(service.onChangeState());
   scheduler.runUntilIdle();

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "channels/stream_probe.h"
+#include "support/loop/stream_recorder.h"
 #include "core/virtual_scheduler.h"
 
 namespace providers {
 namespace {
 
-using channels::testing::StreamProbe;
+using test_support::StreamProbe;
 using ::testing::ElementsAre;
 
 // Package information that the test chooses.

@@ -10,7 +10,7 @@
 #include "channels/host_registrar.h"
 #include "channels/messenger.h"
 #include "channels/plugin_sdk/plugin_registrar.h"
-#include "channels/stream_probe.h"
+#include "support/loop/stream_recorder.h"
 #include "core/log.h"
 #include "core/virtual_scheduler.h"
 #include "providers/platform/app_life_cycle_service.h"
@@ -22,7 +22,7 @@
 namespace providers {
 namespace {
 
-using channels::testing::StreamProbe;
+using test_support::StreamProbe;
 using ::testing::ElementsAre;
 
 TEST(SleepWakeEndToEnd, SuspendPausesAndResumeResumes) {
@@ -33,11 +33,10 @@ TEST(SleepWakeEndToEnd, SuspendPausesAndResumeResumes) {
   auto power = std::make_shared<sleep_wake_manager::FakePowerNotifications>();
   channels::HostRegistrar host(messenger.plugins(), "vigil");
   sleep_wake_manager::Vigil::RegisterWithRegistrar(plugin_sdk::PluginRegistrar::forHandle(host.ref()), power);
-  sleep_wake_manager::SleepWakeManagerPlatform::setInstance(
-      std::make_shared<sleep_wake_manager::MethodChannelSleepWakeManager>(messenger.app()));
+  sleep_wake_manager::MethodChannelSleepWakeManager platform(messenger.app());
 
   {
-    AppLifeCycleService service;
+    AppLifeCycleService service{sleep_wake_manager::SleepWakeManager(platform)};
     StreamProbe<AppLifecycleState> states;
     auto subscription = states.listen(service.onChangeState());
     scheduler.runUntilIdle();
@@ -51,7 +50,6 @@ TEST(SleepWakeEndToEnd, SuspendPausesAndResumeResumes) {
     EXPECT_THAT(states.values, ElementsAre(AppLifecycleState::paused, AppLifecycleState::resumed));
     EXPECT_THAT(log.lines(), ElementsAre("App in onSleep.", "App in onWake."));
   }
-  sleep_wake_manager::SleepWakeManagerPlatform::setInstance(nullptr);
 }
 
 }  // namespace
