@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace midi {
@@ -13,5 +14,16 @@ using Message = std::vector<int>;
 // A run of payload bytes inside a message (a body, data bytes, a packed file name),
 // one integer per byte, with the same tolerance as Message.
 using Bytes = std::vector<int>;
+
+// A message as log lines write it: decimal values in square brackets, separated by a
+// comma and a space ("[240, 82, 0, 247]").
+inline std::string listText(const std::vector<int>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += std::to_string(values[i]);
+  }
+  return out + "]";
+}
 
 }  // namespace midi

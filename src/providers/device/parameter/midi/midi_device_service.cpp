@@ -1,0 +1,153 @@
+#include "providers/device/parameter/midi/midi_device_service.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/launch.h"
+#include "core/log.h"
+#include "models/midi/message.h"
+
+namespace providers {
+
+using midi_connection::Direction;
+using midi_connection::MidiDevice;
+using midi_connection::MidiDeviceInfo;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kNotificationDebounce = 500ms;
+
+// "IN [0] Mirel Editor　(handle: …)": the space before "(handle" is U+3000.
+void logPorts(const char* prefix, const std::vector<MidiDevice>& ports) {
+  for (std::size_t i = 0; i < ports.size(); ++i)
+    core::log(std::string(prefix) + "[" + std::to_string(i) + "] " + ports[i].name + "\u3000(handle: " +
+              ports[i].handleId + ")");
+}
+
+bool listed(const std::vector<MidiDevice>& ports, const std::string& handleId) {
+  return std::any_of(ports.begin(), ports.end(), [&](const MidiDevice& p) { return p.handleId == handleId; });
+}
+
+std::string pairText(const MidiDeviceInfo& info) {
+  return "(input: " + info.inputHandleId + ", output: " + info.outputHandleId + ").";
+}
+
+core::Stream<core::Unit> done() { return core::just(core::Unit{}); }
+
+}  // namespace
+
+MidiDeviceService::MidiDeviceService(midi_connection::MidiConnection& connection) : connection_(connection) {
+  // Both streams are listened to before any port is opened: the plug-in hands its
+  // message callback to a port when the port opens.
+  subscriptions_.add(connection_.getNotificationEventStream().debounce(kNotificationDebounce).listen(
+      [this](const midi_connection::MidiNotification& n) { notification_.add(n); },
+      [](const core::Error& e) { core::log("MIDI port notifications failed: " + e.message); }));
+  subscriptions_.add(connection_.getMessageEventStream().listen(
+      [this](const midi_connection::MidiMessage& m) { onMessage_.add(m); },
+      [](const core::Error& e) { core::log("Receiving MIDI messages failed: " + e.message); }));
+}
+
+std::optional<MidiDevice> MidiDeviceService::findTargetDevice(const std::vector<MidiDevice>& ports,
+                                                              const std::vector<std::string>& words) {
+  for (const auto& port : ports) {
+    if (port.name.find("Mirel") == std::string::npos) continue;
+    for (const auto& word : words)
+      if (port.name.find(word) != std::string::npos) return port;
+  }
+  return std::nullopt;
+}
+
+core::Stream<core::Unit> MidiDeviceService::connect(bool forceReconnect) {
+  auto lists = core::both(connection_.getMidiDevices(Direction::input), connection_.getMidiDevices(Direction::output));
+  return core::launch(lists.switchMap([this, forceReconnect](const PortLists& ports) {
+                             return connectWith(ports, forceReconnect);
+                           })
+                          .catchError([](const core::Error& e) {
+                            core::log("Failed to list MIDI ports: " + e.message);
+                            return done();
+                          }));
+}
+
+core::Stream<core::Unit> MidiDeviceService::connectWith(const PortLists& ports, bool forceReconnect) {
+  const auto& [inputs, outputs] = ports;
+  logPorts("IN ", inputs);
+  logPorts("OUT", outputs);
+
+  core::Stream<core::Unit> before = done();
+  if (const ConnectedDevice pair = connectedDevice_.value()) {
+    if (listed(inputs, pair->inputHandleId) && listed(outputs, pair->outputHandleId)) {
+      if (forceReconnect) {
+        core::log("Force reconnect target device.");
+        return disconnectPair(*pair);
+      }
+      core::log("Target device is already connected.");
+      return done();
+    }
+    core::log("Lost connection with connected device.");
+    connectedDevice_.add(std::nullopt);
+    // The plug-in may still hold the vanished ports open: close them first, so that
+    // the next pair starts clean.
+    before = closePorts(*pair).map([](bool) { return core::Unit{}; });
+  }
+
+  const auto input = findTargetDevice(inputs, {"Editor", "MIDIIN3"});
+  const auto output = findTargetDevice(outputs, {"Editor", "MIDIOUT3"});
+  if (!input || !output) {
+    core::log("Target device not found.");
+    return before;
+  }
+  MidiDeviceInfo info{input->handleId, output->handleId};
+  return before.switchMap([this, info](core::Unit) { return connectPair(info).map([](bool) { return core::Unit{}; }); });
+}
+
+core::Stream<bool> MidiDeviceService::connectPair(const MidiDeviceInfo& info) {
+  auto opened = core::both(connection_.connect(info.inputHandleId, Direction::input).onErrorReturn(false),
+                           connection_.connect(info.outputHandleId, Direction::output).onErrorReturn(false));
+  return opened.map([this, info](const std::pair<bool, bool>& result) {
+    if (result.first && result.second) {
+      core::log("Connect target device" + pairText(info));
+      connectedDevice_.add(info);
+      return true;
+    }
+    core::log("Failed to connect target device" + pairText(info));
+    // A port that opened alone would stay open with nobody using it.
+    if (result.first) core::launch(connection_.disconnect(info.inputHandleId, Direction::input).onErrorReturn(false));
+    if (result.second) core::launch(connection_.disconnect(info.outputHandleId, Direction::output).onErrorReturn(false));
+    return false;
+  });
+}
+
+core::Stream<bool> MidiDeviceService::closePorts(const MidiDeviceInfo& info) {
+  return core::both(connection_.disconnect(info.inputHandleId, Direction::input).onErrorReturn(false),
+                    connection_.disconnect(info.outputHandleId, Direction::output).onErrorReturn(false))
+      .map([](const std::pair<bool, bool>& result) { return result.first && result.second; });
+}
+
+core::Stream<core::Unit> MidiDeviceService::disconnectPair(const MidiDeviceInfo& info) {
+  connectedDevice_.add(std::nullopt);
+  return closePorts(info).map([info](bool closed) {
+    core::log(std::string(closed ? "Disconnect" : "Failed to disconnect") + " target device" + pairText(info));
+    return core::Unit{};
+  });
+}
+
+core::Stream<core::Unit> MidiDeviceService::disconnect() {
+  const ConnectedDevice pair = connectedDevice_.value();
+  if (!pair) return done();
+  return core::launch(disconnectPair(*pair));
+}
+
+core::Stream<core::Unit> MidiDeviceService::sendMessage(const std::vector<int>& msg, bool showLog) {
+  const ConnectedDevice pair = connectedDevice_.value();
+  if (!pair) {
+    if (showLog) core::log("Failed to send midi message(device not connected).");
+    return done();
+  }
+  return core::launch(connection_.sendMessage(pair->outputHandleId, msg).onErrorReturn(false).map([msg, showLog](bool sent) {
+    if (showLog) core::log(sent ? "Send midi message: " + midi::listText(msg) : std::string("Failed to send midi message."));
+    return core::Unit{};
+  }));
+}
+
+}  // namespace providers

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/stream.h"
+#include "core/subjects.h"
+#include "core/subscription.h"
+#include "midi_connection/midi_connection.h"
+#include "midi_connection/midi_types.h"
+
+namespace providers {
+
+using ConnectedDevice = std::optional<midi_connection::MidiDeviceInfo>;
+
+// Finds the device's editor ports among the computer's MIDI ports, opens and closes
+// them as one pair, sends byte messages to the device, and republishes the plug-in's
+// port notifications (debounced) and received blocks.
+//
+// The pair: the first input whose name contains "Mirel" and "Editor" or "MIDIIN3", and
+// the first output whose name contains "Mirel" and "Editor" or "MIDIOUT3", in the
+// plug-in's order, case-sensitive. A pair that vanished or only half opened is closed,
+// so the next connect starts clean.
+//
+// connect, disconnect and sendMessage start when called; the returned stream only
+// tells when they are done (one Unit), and may be ignored. Loop thread only.
+class MidiDeviceService {
+ public:
+  explicit MidiDeviceService(midi_connection::MidiConnection& connection);
+  MidiDeviceService(const MidiDeviceService&) = delete;
+  MidiDeviceService& operator=(const MidiDeviceService&) = delete;
+
+  // The open pair, or none.
+  core::ValueStream<ConnectedDevice> connectedDevice() const { return connectedDevice_.stream(); }
+  // Port changes, the last of a burst 500 ms after it.
+  core::Stream<midi_connection::MidiNotification> notification() const { return notification_.stream(); }
+  // Received blocks, unchanged.
+  core::Stream<midi_connection::MidiMessage> onMessage() const { return onMessage_.stream(); }
+
+  // Finds and opens the pair, or checks that the open pair is still there;
+  // forceReconnect closes a pair that is still there instead.
+  core::Stream<core::Unit> connect(bool forceReconnect);
+  // Closes the open pair, if any, without waiting for the plug-in's answers.
+  core::Stream<core::Unit> disconnect();
+  // Sends `msg` to the open output port; done when the plug-in has answered. Never
+  // fails: without a pair nothing is sent.
+  core::Stream<core::Unit> sendMessage(const std::vector<int>& msg, bool showLog = true);
+
+  // The first port whose name contains "Mirel" and one of `words`, or none.
+  static std::optional<midi_connection::MidiDevice> findTargetDevice(
+      const std::vector<midi_connection::MidiDevice>& ports, const std::vector<std::string>& words);
+
+ private:
+  using PortLists = std::pair<std::vector<midi_connection::MidiDevice>, std::vector<midi_connection::MidiDevice>>;
+  core::Stream<core::Unit> connectWith(const PortLists& ports, bool forceReconnect);
+  // Opens both ports; true when both opened (a port that did open alone is closed).
+  core::Stream<bool> connectPair(const midi_connection::MidiDeviceInfo& info);
+  core::Stream<core::Unit> disconnectPair(const midi_connection::MidiDeviceInfo& info);
+  // Asks the plug-in to close both ports; true when both answered true.
+  core::Stream<bool> closePorts(const midi_connection::MidiDeviceInfo& info);
+
+  midi_connection::MidiConnection connection_;
+  core::ValueHolder<ConnectedDevice> connectedDevice_{std::nullopt};
+  core::EventSubject<midi_connection::MidiNotification> notification_;
+  core::EventSubject<midi_connection::MidiMessage> onMessage_;
+  core::SubscriptionBag subscriptions_;
+};
+
+}  // namespace providers

@@ -1,0 +1,15 @@
+#include "providers/device/parameter/midi/midi_message_service.h"
+
+#include "core/log.h"
+
+namespace providers {
+
+MidiMessageService::MidiMessageService(MidiDeviceService& device) : device_(device) {
+  subscriptions_.add(device_.onMessage().listen(
+      [this](const midi_connection::MidiMessage& block) {
+        for (auto& message : receiver_.feed(block.msg)) onReceived_.add(std::move(message));
+      },
+      [](const core::Error& e) { core::log("Receiving MIDI messages failed: " + e.message); }));
+}
+
+}  // namespace providers

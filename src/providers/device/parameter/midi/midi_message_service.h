@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "core/stream.h"
+#include "core/subjects.h"
+#include "core/subscription.h"
+#include "models/midi/message.h"
+#include "providers/device/parameter/midi/midi_device_service.h"
+#include "providers/device/parameter/midi/sysex_receiver.h"
+
+namespace providers {
+
+// Options of one request; see MidiMessageService::sendRequest.
+struct RequestOptions {
+  int retryCount = 5;  // attempts after the first
+  bool showLog = true;
+  // The time allowed per attempt, sending included. None: 1000 ms; zero or less: no
+  // limit (the request waits for its reply for ever and is never sent again).
+  std::optional<core::Duration> timeLimit = std::nullopt;
+};
+
+// The one path of messages to and from the device: complete messages reassembled from
+// the plug-in's blocks (onReceived), messages sent without waiting (send), and
+// requests that wait for their reply (sendRequest). Loop thread only.
+class MidiMessageService {
+ public:
+  static constexpr core::Duration kDefaultTimeLimit{1000};
+
+  explicit MidiMessageService(MidiDeviceService& device);
+  MidiMessageService(const MidiMessageService&) = delete;
+  MidiMessageService& operator=(const MidiMessageService&) = delete;
+
+  // Every complete message received from now on (no replay).
+  core::Stream<midi::Message> onReceived() const { return onReceived_.stream(); }
+
+  // Sends `msg` (logged); starts when called, done when the plug-in has answered.
+  // Never fails because the device is not connected.
+  core::Stream<core::Unit> send(const midi::Message& msg) { return device_.sendMessage(msg, true); }
+
+  // A request: nothing happens until the stream is listened to. Each attempt sends
+  // `msg`, then passes every message received after the send completed to `mapper`
+  // (message → optional reply); the first reply ends the attempt. An attempt without
+  // a reply within the time limit fails and the next one starts at once. Yields the
+  // first reply once, then done; when every attempt failed, one error per attempt
+  // (TimeoutError payloads), then done.
+  template <class Mapper>
+  auto sendRequest(midi::Message msg, Mapper mapper, RequestOptions options = {})
+      -> core::Stream<typename std::invoke_result_t<Mapper&, const midi::Message&>::value_type> {
+    using T = typename std::invoke_result_t<Mapper&, const midi::Message&>::value_type;
+    const bool showLog = options.showLog;
+    // The listening to received messages starts in the same delivery as the send's
+    // completion: a reply that came before it is not this attempt's.
+    core::Stream<T> attempt = core::defer([this, msg, showLog] { return device_.sendMessage(msg, showLog); })
+                                  .switchMap([this, mapper](core::Unit) { return onReceived().filterMap(mapper); })
+                                  .first()
+                                  .timeout(options.timeLimit.value_or(kDefaultTimeLimit));
+    return attempt.retry(options.retryCount);
+  }
+
+ private:
+  MidiDeviceService& device_;
+  SysExReceiver receiver_;
+  core::EventSubject<midi::Message> onReceived_;
+  core::SubscriptionBag subscriptions_;
+};
+
+}  // namespace providers
