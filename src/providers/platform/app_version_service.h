@@ -22,7 +22,7 @@ class AppVersionService {
   AppVersionService& operator=(const AppVersionService&) = delete;
 
   // The current version first, then the real one when it arrives.
-  core::Stream<AppVersion> appVersion() const { return appVersion_.stream(); }
+  core::ValueStream<AppVersion> appVersion() const { return appVersion_.stream(); }
 
  private:
   // The version text split at every "."; fewer than three parts give 0.0.0.0, a part

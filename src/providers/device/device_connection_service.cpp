@@ -1,0 +1,35 @@
+#include "providers/device/device_connection_service.h"
+
+#include "core/log.h"
+
+namespace providers {
+
+DeviceConnectionService::DeviceConnectionService(MidiDeviceService& device, AppLifeCycleService& lifeCycle,
+                                                 IdentityRequestService& identity)
+    : device_(device), lifeCycle_(lifeCycle), identity_(identity) {
+  subscriptions_.add(device_.notification().listen(
+      [this](const midi_connection::MidiNotification& n) {
+        core::log(std::string(n.name()));
+        connect();
+      },
+      [](const core::Error& e) { core::log("MIDI port notifications failed: " + e.message); }));
+  subscriptions_.add(lifeCycle_.onChangeState().listen(
+      [this](AppLifecycleState state) {
+        if (state == AppLifecycleState::resumed) {
+          core::log("Receive AppLifecycleState.resumed notification. Try to reconnect midi device.");
+          connect();
+        } else if (state == AppLifecycleState::paused) {
+          device_.disconnect();
+        }
+      },
+      [](const core::Error& e) { core::log("Lifecycle notifications failed: " + e.message); }));
+  connect();
+}
+
+core::Stream<midi::IdentityReply> DeviceConnectionService::sendIdentityRequest(bool forceReconnect) {
+  auto attempt = core::defer([this, forceReconnect] { return connect(forceReconnect); })
+                     .switchMap([this](core::Unit) { return identity_.send(); });
+  return attempt.retry(forceReconnect ? kForcedIdentityRetries : kIdentityRetries);
+}
+
+}  // namespace providers

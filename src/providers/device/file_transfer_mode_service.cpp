@@ -1,0 +1,109 @@
+#include "providers/device/file_transfer_mode_service.h"
+
+#include <memory>
+#include <variant>
+
+#include "core/log.h"
+#include "models/parameter/parameter_change.h"
+
+namespace providers {
+
+using parameter::ParameterType;
+using Event = DeviceInitializationEvent;
+
+namespace {
+
+std::optional<bool> modeFromDump(const parameter::GlobalSettingDump& dump) {
+  const auto value = dump.setting(ParameterType::sdCardReaderMode);
+  if (!value) return std::nullopt;
+  return *value == 1;
+}
+
+std::optional<bool> modeFromChange(const parameter::ParameterChange& change) {
+  if (change.parameterType() != ParameterType::sdCardReaderMode) return std::nullopt;
+  const auto* data = std::get_if<parameter::CommonSettingData>(&change.data());
+  if (!data) return std::nullopt;
+  return data->value() == 1;
+}
+
+// The events that end the modes: a deinitialization that no other event follows within
+// 3000 ms, or a failed initialization at once.
+core::Stream<Event> resetEvents(DeviceInitializationService& initialization) {
+  return core::merge(initialization.onEvent()
+                         .debounce(FileTransferModeService::kResetDebounce)
+                         .filter([](Event e) { return e == Event::deinitialized; }),
+                     initialization.onEvent().filter([](Event e) { return e == Event::initializationError; }));
+}
+
+void logError(const core::Error& e) { core::log("Following the device's modes failed: " + e.message); }
+
+}  // namespace
+
+FileTransferModeService::FileTransferModeService(GlobalSettingDumpService& dumps, ParameterChangeService& changes,
+                                                 DeviceInitializationService& initialization)
+    : dumps_(dumps), changes_(changes), initialization_(initialization) {
+  subscriptions_.add(core::merge(dumps_.onReceived().filterMap(modeFromDump), changes_.onReceived().filterMap(modeFromChange))
+                         .listen([this](bool on) { isOn_.add(on); }, logError));
+  subscriptions_.add(resetEvents(initialization_).listen(
+      [this](Event) {
+        isOn_.add(false);
+        isSwitching_.add(false);
+      },
+      logError));
+}
+
+core::Stream<bool> FileTransferModeService::send(bool on) {
+  return core::Stream<bool>([this, on](const core::SinkPtr<bool>& down) {
+    isSwitching_.add(true);
+    auto finished = std::make_shared<bool>(false);
+    // A listener that leaves before the end ends the switching state too.
+    down->addTeardown([this, finished] {
+      if (!*finished) isSwitching_.add(false);
+    });
+    switchAndConfirm(on)
+        .tap([this, finished](bool) {
+          *finished = true;
+          isSwitching_.add(false);
+        })
+        .subscribe(down);
+  });
+}
+
+core::Stream<bool> FileTransferModeService::switchAndConfirm(bool on) {
+  const parameter::ParameterChange change(ParameterType::sdCardReaderMode, parameter::CommonSettingData(on ? 1 : 0));
+  core::Stream<bool> acknowledged =
+      on ? changes_.sendRequest(change)
+         : initialization_.startCommunication(true).switchMap(
+               [this, change](const midi::IdentityReply&) { return changes_.sendRequest(change); });
+  return acknowledged.onErrorReturn(false)
+      .tap([this, on](bool ok) {
+        if (ok) isOn_.add(on);
+      })
+      .switchMap([this, on](bool ok) -> core::Stream<bool> {
+        if (!ok) return core::just(false);
+        // Only a dump that arrives after the acknowledgement confirms the new mode.
+        return dumps_.onReceived()
+            .filterMap(modeFromDump)
+            .filter([on](bool mode) { return mode == on; })
+            .first()
+            .map([](bool) { return true; })
+            .delay(kConfirmDelay)
+            .timeout(kConfirmLimit)
+            .onErrorReturn(false);
+      });
+}
+
+AudioIfModeInterruptionService::AudioIfModeInterruptionService(GlobalSettingDumpService& dumps,
+                                                               ParameterChangeService& changes,
+                                                               DeviceInitializationService& initialization) {
+  auto fromChanges = changes.onReceived()
+                         .filter([](const parameter::ParameterChange& c) {
+                           return c.parameterType() == ParameterType::usbAudioIFMode;
+                         })
+                         .map([](const parameter::ParameterChange&) { return true; });
+  auto fromDumps = dumps.onReceived().map([](const parameter::GlobalSettingDump&) { return false; });
+  subscriptions_.add(core::merge(fromChanges, fromDumps).listen([this](bool v) { isInterrupted_.add(v); }, logError));
+  subscriptions_.add(resetEvents(initialization).listen([this](Event) { isInterrupted_.add(false); }, logError));
+}
+
+}  // namespace providers

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/stream.h"
+#include "core/subjects.h"
+#include "core/subscription.h"
+#include "providers/device/device_initialization_service.h"
+#include "providers/device/parameter/global_setting_dump_service.h"
+#include "providers/device/parameter/parameter_change_service.h"
+
+namespace providers {
+
+// Whether the device is in file transfer mode (it offers its SD card to the computer
+// as a card reader), switching it on and off, and whether a switch is under way.
+// Reset to off when a connection ends for good (a deinitialization with no other
+// connection event for 3000 ms) or its initialization fails. Loop thread only.
+class FileTransferModeService {
+ public:
+  static constexpr core::Duration kResetDebounce{3000};
+  static constexpr core::Duration kConfirmDelay{500};
+  static constexpr core::Duration kConfirmLimit{5000};
+
+  FileTransferModeService(GlobalSettingDumpService& dumps, ParameterChangeService& changes,
+                          DeviceInitializationService& initialization);
+  FileTransferModeService(const FileTransferModeService&) = delete;
+  FileTransferModeService& operator=(const FileTransferModeService&) = delete;
+
+  core::ValueStream<bool> isOn() const { return isOn_.stream(); }
+  core::ValueStream<bool> isSwitching() const { return isSwitching_.stream(); }
+
+  // Switches the mode when listened to: exactly one value, true when the device has
+  // acknowledged the change and confirmed the new mode in a global setting dump
+  // (within 4500 ms of the acknowledgement, taken 500 ms after it), false on any
+  // failure; never an error. isOn() follows the acknowledgement at once. Switching off
+  // first restarts the connection (the ports reopened, the whole initialization run
+  // again). isSwitching() is true from the listen until the value, or until the
+  // listener cancels.
+  core::Stream<bool> send(bool on);
+
+ private:
+  core::Stream<bool> switchAndConfirm(bool on);
+
+  GlobalSettingDumpService& dumps_;
+  ParameterChangeService& changes_;
+  DeviceInitializationService& initialization_;
+  core::ValueHolder<bool> isOn_{false};
+  core::ValueHolder<bool> isSwitching_{false};
+  core::SubscriptionBag subscriptions_;
+};
+
+// Whether the link is interrupted because the device's USB audio interface mode has
+// just changed (the device restarts its USB interface); the screen stays blocked until
+// a global setting dump shows the device talking again. Loop thread only.
+class AudioIfModeInterruptionService {
+ public:
+  AudioIfModeInterruptionService(GlobalSettingDumpService& dumps, ParameterChangeService& changes,
+                                 DeviceInitializationService& initialization);
+  AudioIfModeInterruptionService(const AudioIfModeInterruptionService&) = delete;
+  AudioIfModeInterruptionService& operator=(const AudioIfModeInterruptionService&) = delete;
+
+  core::ValueStream<bool> isInterrupted() const { return isInterrupted_.stream(); }
+  // The editor has just sent a new audio interface mode.
+  void interrupt() { isInterrupted_.add(true); }
+
+ private:
+  core::ValueHolder<bool> isInterrupted_{false};
+  core::SubscriptionBag subscriptions_;
+};
+
+}  // namespace providers

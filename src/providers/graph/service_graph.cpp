@@ -1,0 +1,71 @@
+#include "providers/graph/service_graph.h"
+
+#include "midi_connection/midi_connection.h"
+#include "providers/device/device_connection_service.h"
+#include "providers/device/device_error_service.h"
+#include "providers/device/device_initialization_service.h"
+#include "providers/device/device_keep_alive_service.h"
+#include "providers/device/file_transfer_mode_service.h"
+#include "providers/device/identity_request_service.h"
+#include "providers/device/parameter/adv_patch_data_dump_service.h"
+#include "providers/device/parameter/device_date_time_service.h"
+#include "providers/device/parameter/global_setting_dump_service.h"
+#include "providers/device/parameter/midi/midi_device_service.h"
+#include "providers/device/parameter/midi/midi_message_service.h"
+#include "providers/device/parameter/parameter_change_service.h"
+#include "providers/device/parameter/parameter_service.h"
+#include "providers/device/parameter/recorder_editor_message_service.h"
+#include "providers/device/parameter/sd_card_info_service.h"
+#include "providers/device/parameter/sound_pad_file_name_service.h"
+#include "providers/platform/app_life_cycle_service.h"
+#include "providers/platform/app_version_service.h"
+#include "sleep_wake_manager/sleep_wake_manager.h"
+
+namespace providers {
+
+namespace {
+// A platform object owned by the program, held by the container without owning it.
+template <class T>
+std::shared_ptr<T> borrowed(T& object) {
+  return std::shared_ptr<T>(std::shared_ptr<void>(), &object);
+}
+}  // namespace
+
+void registerServiceGraph(core::ServiceContainer& c, const Platform& platform) {
+  using midi_connection::MidiConnection;
+  using sleep_wake_manager::SleepWakeManager;
+
+  // The platform.
+  c.provideInstance(std::make_shared<MidiConnection>(platform.midi));
+  c.provideInstance(std::make_shared<SleepWakeManager>(platform.sleepWake));
+  c.provideInstance(borrowed(platform.clock));
+
+  // The MIDI link and the connection.
+  c.provide<MidiDeviceService, MidiConnection>();
+  c.provide<MidiMessageService, MidiDeviceService>();
+  c.provide<IdentityRequestService, MidiMessageService>();
+  c.provide<AppLifeCycleService, SleepWakeManager>();
+  c.provide<AppVersionService>(
+      [info = platform.packageInfo](core::ServiceContainer&) { return std::make_unique<AppVersionService>(info); });
+  c.provide<DeviceConnectionService, MidiDeviceService, AppLifeCycleService, IdentityRequestService>();
+  c.provide<DeviceInitializationService, DeviceConnectionService, AdvPatchDataDumpService, ParameterService,
+            SdCardInfoService, SoundPadFileNameService, DeviceDateTimeService>();
+  c.provide<DeviceKeepAliveService, DeviceInitializationService, FileTransferModeService, ParameterService>();
+  c.provide<DeviceErrorService, ParameterChangeService, DeviceInitializationService>();
+
+  // The message services and the device's state.
+  c.provide<ParameterChangeService, MidiMessageService>();
+  c.provide<GlobalSettingDumpService, MidiMessageService>();
+  c.provide<AdvPatchDataDumpService, MidiMessageService, AppVersionService>();
+  c.provide<RecorderEditorMessageService, MidiMessageService>();
+  c.provide<ParameterService, GlobalSettingDumpService, ParameterChangeService>();
+  c.provide<SoundPadFileNameService, AdvPatchDataDumpService, ParameterChangeService>();
+  c.provide<SdCardInfoService, RecorderEditorMessageService, AdvPatchDataDumpService, GlobalSettingDumpService,
+            SoundPadFileNameService>();
+  c.provide<FileTransferModeService, GlobalSettingDumpService, ParameterChangeService, DeviceInitializationService>();
+  c.provide<AudioIfModeInterruptionService, GlobalSettingDumpService, ParameterChangeService,
+            DeviceInitializationService>();
+  c.provide<DeviceDateTimeService, ParameterChangeService, LocalClock>();
+}
+
+}  // namespace providers

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+#include "core/service_container.h"
+#include "providers/graph/service_graph.h"
+#include "providers/platform/package_info.h"
+#include "support/graph/virtual_local_clock.h"
+#include "support/midi/fake_midi_connection.h"
+#include "support/midi/fake_sleep_wake.h"
+
+namespace test_support {
+
+// The editor's whole service graph on the test's virtual loop, over a fake MIDI
+// connection (add simulated devices to `midi` before asking for the first service),
+// a fake sleep/wake plug-in, version 1.2.3+4 and a local clock on virtual time.
+//
+//   test_support::ServiceRig rig;            // in a LoopFixture test
+//   rig.midi.addDevice();
+//   auto& init = rig.get<providers::DeviceInitializationService>();
+struct ServiceRig {
+  class FixedPackageInfo final : public providers::PackageInfoPlatform {
+   public:
+    core::Stream<providers::PackageInfo> fromPlatform() const override {
+      return core::just(providers::PackageInfo{"1.2.3", "4"});
+    }
+  };
+
+  ServiceRig() {
+    providers::registerServiceGraph(services, providers::Platform{midi, sleepWake, std::make_shared<FixedPackageInfo>(), clock});
+  }
+
+  template <class S>
+  S& get() {
+    return services.get<S>();
+  }
+
+  FakeMidiConnection midi;
+  FakeSleepWake sleepWake;
+  VirtualLocalClock clock;
+  core::ServiceContainer services;  // last: the services go first
+};
+
+}  // namespace test_support
