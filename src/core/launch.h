@@ -27,7 +27,7 @@ Stream<T> launch(const Stream<T>& stream) {
     std::shared_ptr<detail::Listeners<T>> listeners = std::make_shared<detail::Listeners<T>>();
     Subscription run;
 
-    void emit(const Event& event) {
+    void pass(const Event& event) {
       history.push_back(event);
       const auto list = listeners->list;  // a listener may leave during delivery
       for (const auto& sink : *list) event(*sink);
@@ -36,11 +36,11 @@ Stream<T> launch(const Stream<T>& stream) {
   auto st = std::make_shared<State>();
   // The run's sink holds the state and the state holds the run: the cycle keeps the
   // work alive with nobody listening, and is broken once it is done.
-  st->run = stream.listen([st](const T& v) { st->emit([v](Sink<T>& s) { s.data(v); }); },
-                          [st](const Error& e) { st->emit([e](Sink<T>& s) { s.error(e); }); },
+  st->run = stream.listen([st](const T& v) { st->pass([v](Sink<T>& s) { s.data(v); }); },
+                          [st](const Error& e) { st->pass([e](Sink<T>& s) { s.error(e); }); },
                           [st] {
                             st->done = true;
-                            st->emit([](Sink<T>& s) { s.done(); });
+                            st->pass([](Sink<T>& s) { s.done(); });
                             scheduler().post([st] { st->run.detach(); });
                           });
   return Stream<T>([st](const SinkPtr<T>& sink) {

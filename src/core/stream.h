@@ -762,7 +762,7 @@ auto combineLatest(Stream<A> a, Stream<B> b, F f) -> Stream<std::decay_t<std::in
       int done = 0;
     };
     auto st = std::make_shared<State>();
-    auto emit = [down, st, f]() mutable {
+    auto deliverLatest = [down, st, f]() mutable {
       if (st->a && st->b) down->data(f(*st->a, *st->b));
     };
     auto onDone = [down, st] {
@@ -770,15 +770,15 @@ auto combineLatest(Stream<A> a, Stream<B> b, F f) -> Stream<std::decay_t<std::in
     };
     auto onError = [down](const Error& e) { down->error(e); };
     auto sa = makeSink<A>(
-        [st, emit](const A& v) mutable {
+        [st, deliverLatest](const A& v) mutable {
           st->a = v;
-          emit();
+          deliverLatest();
         },
         onError, onDone);
     auto sb = makeSink<B>(
-        [st, emit](const B& v) mutable {
+        [st, deliverLatest](const B& v) mutable {
           st->b = v;
-          emit();
+          deliverLatest();
         },
         onError, onDone);
     std::weak_ptr<Sink<A>> wa = sa;

@@ -158,11 +158,11 @@ TEST_F(DeviceInitializationTest, SleepClosesThePortsAndWakeInitializesAgain) {
   rig.midi.addDevice();
   start();
   advance(2000);
-  rig.sleepWake.emit(sleep_wake_manager::SleepWakeNotification::onSleep);
+  rig.sleepWake.notify(sleep_wake_manager::SleepWakeNotification::onSleep);
   advance(100);
   EXPECT_EQ(rig.midi.openPorts(), 0u);
   EXPECT_FALSE(init->isInitialized().value());
-  rig.sleepWake.emit(sleep_wake_manager::SleepWakeNotification::onWake);
+  rig.sleepWake.notify(sleep_wake_manager::SleepWakeNotification::onWake);
   advance(2000);
   EXPECT_TRUE(log.contains("Receive AppLifecycleState.resumed notification. Try to reconnect midi device."));
   EXPECT_TRUE(init->isInitialized().value());

@@ -5,14 +5,14 @@
 
 namespace test_support {
 
-// The sleep/wake plug-in as a test plays it: emit() is the computer going to sleep or
+// The sleep/wake plug-in as a test plays it: notify() is the computer going to sleep or
 // waking up.
 class FakeSleepWake final : public sleep_wake_manager::SleepWakeManagerPlatform {
  public:
   const core::Stream<sleep_wake_manager::SleepWakeNotification>& getNotificationEventStream() override {
     return stream_;
   }
-  void emit(sleep_wake_manager::SleepWakeNotification n) { subject_.add(n); }
+  void notify(sleep_wake_manager::SleepWakeNotification n) { subject_.add(n); }
   bool listened() const { return subject_.hasListeners(); }
 
  private:
