@@ -38,7 +38,8 @@ sim::Session& FakeMidiConnection::addDevice(DeviceOptions options) {
   options.config.clock = &clock_;
   auto d = std::make_unique<Device>();
   d->options = options;
-  d->session = std::make_unique<sim::Session>(options.config);
+  d->session = options.card ? std::make_unique<sim::Session>(options.config, *options.card)
+                            : std::make_unique<sim::Session>(options.config);
   const std::size_t index = devices_.size();
   d->session->responder().setOnSend([this, index](const midi::Message& block) { fromDevice(index, block); });
   d->session->responder().setOnPortsChanged([this, index](bool present) { portsChanged(index, present); });
