@@ -20,7 +20,7 @@ struct FakeDeviceOptions {
   std::string inputName = "Mirel Editor";
   std::string outputName = "Mirel Editor";
   sim::DeviceConfig config;
-  std::optional<sim::CardContents> card;  // none: the simulator's built-in card
+  std::optional<sim::CardContents> card = std::nullopt;  // none: the simulator's built-in card
 };
 
 struct FakeDelivery {
