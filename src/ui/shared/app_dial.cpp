@@ -108,7 +108,6 @@ AppDial::AppDial(AppDialConfig config, QWidget* label, QWidget* parent)
   field_->setAutoFillBackground(false);
   field_->installEventFilter(this);
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { onFieldEdited(text); });
-  connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) { fieldText_ = text.toStdString(); });
   connect(field_, &QLineEdit::returnPressed, this, [this] {
     if (readOnly_) return;
     QPointer<AppDial> alive(this);
@@ -119,7 +118,7 @@ AppDial::AppDial(AppDialConfig config, QWidget* label, QWidget* parent)
   connect(field_, &QLineEdit::selectionChanged, this, [this] {
     if (readOnly_ && field_->hasSelectedText()) field_->deselect();
   });
-  field_->setText(QString::fromStdString(config_.text));
+  showText();
   setReadOnly(true, false);
 }
 
@@ -131,9 +130,14 @@ QWidget* AppDial::dialControl() const { return control_; }
 
 void AppDial::setConfig(AppDialConfig config) {
   config_ = std::move(config);
-  field_->setText(QString::fromStdString(config_.text));
+  showText();
   if (!readOnly_) field_->selectAll();
   control_->update();
+}
+
+void AppDial::showText() {
+  fieldText_ = config_.text;
+  field_->setText(QString::fromStdString(fieldText_));
 }
 
 void AppDial::dragBy(double dy) {
@@ -164,6 +168,7 @@ void AppDial::submit(const std::string& text) {
 void AppDial::onFieldEdited(const QString& text) {
   const std::string edited = text.toStdString();
   const std::string kept = applyInputRules(config_.inputRules, fieldText_, edited);
+  fieldText_ = kept;
   if (kept == edited) return;
   const auto removed = text.size() - QString::fromStdString(kept).size();
   const auto cursor = static_cast<int>(field_->cursorPosition() - removed);
@@ -185,10 +190,6 @@ void AppDial::onFieldFocusChanged(bool hasFocus) {
 }
 
 void AppDial::onPressAnywhere(const QMouseEvent& press) {
-  // One press reaches the filter once per object it passes through; act on it once.
-  const PressKey key{press.timestamp(), press.globalPosition(), press.type()};
-  if (lastPress_ == key) return;
-  lastPress_ = key;
   if (!field_->hasFocus()) return;
   const QRect fieldArea(field_->mapToGlobal(QPoint(0, 0)), field_->size());
   if (fieldArea.contains(press.globalPosition().toPoint())) return;
@@ -201,9 +202,11 @@ void AppDial::onPressAnywhere(const QMouseEvent& press) {
 bool AppDial::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
     onFieldFocusChanged(event->type() == QEvent::FocusIn);
-  // The second press of a double click arrives as a double click event.
-  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
-    onPressAnywhere(*static_cast<QMouseEvent*>(event));
+  // Every press reaches a window before any widget, and before it moves the keyboard focus:
+  // watching windows sees each press once, also the one that gives another field the
+  // focus. The second press of a double click arrives as a double click event.
+  const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+  if (press && watched->isWindowType()) onPressAnywhere(*static_cast<QMouseEvent*>(event));
   return QWidget::eventFilter(watched, event);
 }
 

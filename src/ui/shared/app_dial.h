@@ -1,9 +1,6 @@
 #pragma once
 
-#include <QEvent>
-#include <QPointF>
 #include <QWidget>
-#include <optional>
 
 #include "ui/shared/app_dial_model.h"
 
@@ -46,6 +43,7 @@ class AppDial : public QWidget {
 
  private:
   friend class DialControl;
+  void showText();
   void dragBy(double dy);
   void startEditing();
   void setReadOnly(bool readOnly, bool keepFocus = true);
@@ -60,14 +58,8 @@ class AppDial : public QWidget {
   QLineEdit* field_;
   bool readOnly_ = true;
   bool watchingPresses_ = false;
-  std::string fieldText_;  // the field's text before the user's current edit
-  struct PressKey {
-    quint64 timestamp;
-    QPointF globalPosition;
-    QEvent::Type type;
-    bool operator==(const PressKey&) const = default;
-  };
-  std::optional<PressKey> lastPress_;
+  std::string fieldText_;  // the field's text before the user's next edit
+
 };
 
 }  // namespace ui

@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+#include <algorithm>
 
 namespace ui {
 
@@ -41,7 +41,6 @@ Backdrop::Backdrop(bool isBlocked, QWidget* content, QWidget* parent)
       content_(content),
       shield_(new InputShield(this)),
       effect_(new QGraphicsOpacityEffect(content)),
-      fade_(new QVariantAnimation(this)),
       isBlocked_(isBlocked) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -50,11 +49,6 @@ Backdrop::Backdrop(bool isBlocked, QWidget* content, QWidget* parent)
   // An effect draws through an offscreen copy; only dim content pays for it.
   effect_->setEnabled(isBlocked);
   content_->setGraphicsEffect(effect_);
-  fade_->setDuration(transitionMs);
-  connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-    effect_->setOpacity(value.toDouble());
-  });
-  connect(fade_, &QVariantAnimation::finished, this, [this] { effect_->setEnabled(isBlocked_); });
   shield_->setVisible(isBlocked);
   shield_->raise();
 }
@@ -64,11 +58,23 @@ void Backdrop::setBlocked(bool isBlocked) {
   isBlocked_ = isBlocked;
   shield_->setVisible(isBlocked);
   shield_->raise();
-  fade_->stop();
+  fadeFrom_ = contentOpacity();
+  fadeStart_ = core::scheduler().now();
   effect_->setEnabled(true);
-  fade_->setStartValue(effect_->opacity());
-  fade_->setEndValue(isBlocked ? dimmedOpacity : 1.0);
-  fade_->start();
+  fadeStep();
+}
+
+void Backdrop::fadeStep() {
+  const double target = isBlocked_ ? dimmedOpacity : 1.0;
+  const double done =
+      std::min(1.0, static_cast<double>((core::scheduler().now() - fadeStart_).count()) / static_cast<double>(transition.count()));
+  effect_->setOpacity(fadeFrom_ + (target - fadeFrom_) * done);
+  if (done < 1.0) {
+    nextFrame_ = core::scheduler().schedule(frame, [this] { fadeStep(); });
+  } else {
+    nextFrame_.cancel();
+    effect_->setEnabled(isBlocked_);
+  }
 }
 
 double Backdrop::contentOpacity() const { return effect_->isEnabled() ? effect_->opacity() : 1.0; }

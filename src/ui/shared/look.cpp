@@ -1,9 +1,13 @@
 #include "ui/shared/look.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QPalette>
+#include <QStyleFactory>
 #include <QPixmapCache>
 #include <QStringList>
 
+#include "constants/app_styles.h"
 #include "core/log.h"
 
 // The resources are compiled into a static library; naming their initialiser here keeps
@@ -35,6 +39,29 @@ void loadAssets() {
     }
     family() = QFontDatabase::applicationFontFamilies(id).value(0);
   }
+}
+
+void installLook() {
+  using constants::AppColors;
+  loadAssets();
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  QPalette palette;
+  palette.setColor(QPalette::Window, appColor(AppColors::window));
+  palette.setColor(QPalette::WindowText, appColor(AppColors::value));
+  palette.setColor(QPalette::Base, appColor(AppColors::panel));
+  palette.setColor(QPalette::AlternateBase, appColor(AppColors::panelRaised));
+  palette.setColor(QPalette::Text, appColor(AppColors::value));
+  palette.setColor(QPalette::Button, appColor(AppColors::keyFace));
+  palette.setColor(QPalette::ButtonText, appColor(AppColors::value));
+  palette.setColor(QPalette::Highlight, appColor(AppColors::accent));
+  palette.setColor(QPalette::HighlightedText, appColor(AppColors::accentText));
+  palette.setColor(QPalette::ToolTipBase, appColor(AppColors::panelRaised));
+  palette.setColor(QPalette::ToolTipText, appColor(AppColors::value));
+  palette.setColor(QPalette::PlaceholderText, appColor(AppColors::unlit));
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, appColor(AppColors::unlit));
+  QApplication::setPalette(palette);
+  QApplication::setFont(appFont(13));
 }
 
 QFont appFont(int pixelSize, QFont::Weight weight) {

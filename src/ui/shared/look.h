@@ -16,6 +16,11 @@ namespace ui {
 // Every function below calls it, so a caller rarely needs to.
 void loadAssets();
 
+// Gives the application the editor's look: the assets, the Fusion style with a dark
+// palette drawn from AppColors, and the embedded font as the default font. The program
+// calls it once after creating the QApplication; so do widget tests and the gallery.
+void installLook();
+
 // The embedded font (Roboto Condensed) at a pixel size and weight.
 QFont appFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 
