@@ -5,36 +5,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/shared/input_shield.h"
+
 namespace ui {
-
-namespace {
-
-// Lies over the content while it is blocked and takes every pointer event for itself.
-class InputShield final : public QWidget {
- public:
-  explicit InputShield(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
-  }
-
- protected:
-  bool event(QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove:
-      case QEvent::Wheel:
-      case QEvent::ContextMenu:
-        e->accept();
-        return true;
-      default:
-        return QWidget::event(e);
-    }
-  }
-};
-
-}  // namespace
 
 Backdrop::Backdrop(bool isBlocked, QWidget* content, QWidget* parent)
     : QWidget(parent),

@@ -211,14 +211,19 @@ struct Gallery {
     pads->addStretch(1);
     grid->addLayout(pads);
 
-    auto* dials = new QHBoxLayout;
+    // Dials sit on raised panels, as in the effect parameter dialog: their disc is near-black.
+    auto* dialPanel = panel(nullptr, AppColors::panelRaised);
+    auto* dials = new QHBoxLayout(dialPanel);
+    dials->setContentsMargins(16, 8, 16, 8);
     dials->setSpacing(24);
     const std::vector<std::pair<const char*, ui::AppDialConfig>> shown = {
         {"DECAY", dial(0, 0, 100)}, {"TONE", dial(64, 0, 100)}, {"TIME", dial(500, 10, 2000)},
         {"FEEDBACK", dial(100, 0, 100)}};
     for (const auto& [name, config] : shown) dials->addWidget(new ui::AppDial(config, caption(name)));
-    dials->addStretch(1);
-    grid->addLayout(dials);
+    auto* dialRow = new QHBoxLayout;
+    dialRow->addWidget(dialPanel);
+    dialRow->addStretch(1);
+    grid->addLayout(dialRow);
 
     auto* blocked = new QHBoxLayout;
     auto* dimmed = panel(nullptr, AppColors::panelRaised);

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "constants/app_styles.h"
+#include "ui/shared/input_shield.h"
 #include "ui/shared/look.h"
 
 namespace ui {
@@ -27,20 +28,11 @@ class DialogLayer final : public QWidget {
     QPainter(this).fillRect(rect(), appColor(constants::AppColors::barrier));
   }
   bool event(QEvent* e) override {
-    switch (e->type()) {
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::MouseMove:
-      case QEvent::Wheel:
-      case QEvent::ContextMenu:
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-        e->accept();
-        return true;
-      default:
-        return QWidget::event(e);
+    if (isPointerEvent(*e) || e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+      e->accept();
+      return true;
     }
+    return QWidget::event(e);
   }
 
  private:
