@@ -5,27 +5,43 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <memory>
 
 #include "support/loop/loop_fixture.h"
 #include "ui/shared/look.h"
 
 namespace ui_test {
 
-// A widget test: the loop fixture (virtual time as the program's scheduler, the log
-// captured) and one QApplication for the whole test program, with the editor's look.
-// Stream values arrive when the test runs the loop; Qt's own events (input, deferred
-// deletes) are driven synchronously.
-class WidgetTest : public test_support::LoopFixture {
- protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "ui_tests";
-    static char* argv[] = {name, nullptr};
-    // Kept for the whole run: Qt allows one application per process.
-    if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+// One QApplication for the whole test program (Qt allows one per process), with the
+// editor's look, destroyed after the last test so that Qt and the font library release
+// what they hold before the leak checker looks.
+class QtApplicationEnvironment final : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    application_ = std::make_unique<QApplication>(argc_, argv_);
     ui::installLook();
   }
+  void TearDown() override {
+    QApplication::closeAllWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    application_.reset();
+  }
 
+ private:
+  int argc_ = 1;
+  char name_[9] = "ui_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> application_;
+};
+
+inline ::testing::Environment* const qtApplication =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+// A widget test: the loop fixture (virtual time as the program's scheduler, the log
+// captured) in the test program's QApplication. Stream values arrive when the test runs
+// the loop; Qt's own events (input, deferred deletes) are driven synchronously.
+class WidgetTest : public test_support::LoopFixture {
+ protected:
   void TearDown() override {
     QApplication::closeAllWindows();
     flushDeletes();
