@@ -1,5 +1,6 @@
 #include "ui/shared/app_dial.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +71,34 @@ TEST_F(AppDialTest, VerticalMouseDragReportsStepsAndIgnoresSidewaysMovement) {
   QTest::mouseRelease(control(), Qt::LeftButton, {}, QPoint(32, 31));
   EXPECT_EQ(changed, (std::vector<int>{18, 18, 19, 16}));
   EXPECT_NEAR(dial->dragAccumulator(), -0.0439, 1e-9);
+}
+
+TEST_F(AppDialTest, PaintsTheDiscTheTrackAndTheValueArcClockwiseFromLowerLeft) {
+  // The control is 64 x 56; disc and ring share the centre (32, 32). The ring's stroke
+  // runs between radius 24 and 32: its left, top and right points lie 1/6, 1/2 and 5/6 of
+  // the way along the 270-degree track; its gap is at the bottom.
+  const QRgb green = 0xFF90D100;
+  const QRgb nearBlack = 0xFF0A0E13;
+  struct Row {
+    int value;
+    QRgb left, top, right;
+  };
+  for (const auto& r : std::vector<Row>{{0, nearBlack, nearBlack, nearBlack},
+                                        {40, green, nearBlack, nearBlack},
+                                        {64, green, green, nearBlack},
+                                        {100, green, green, green},
+                                        {250, green, green, green}}) {
+    SCOPED_TRACE(r.value);
+    dial->setConfig(config(r.value));
+    const QImage image = control()->grab().toImage();
+    ASSERT_EQ(image.size(), QSize(64, 56));
+    EXPECT_EQ(image.pixel(4, 32), r.left);
+    EXPECT_EQ(image.pixel(32, 4), r.top);
+    EXPECT_EQ(image.pixel(60, 32), r.right);
+    EXPECT_EQ(image.pixel(32, 49), nearBlack) << "the disc, radius 20";
+    EXPECT_NE(image.pixel(32, 55), green) << "the gap";
+    EXPECT_NE(image.pixel(32, 55), nearBlack) << "the gap";
+  }
 }
 
 TEST_F(AppDialTest, DragWithoutOnChangedStillAccumulates) {
