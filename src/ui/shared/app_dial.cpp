@@ -1,0 +1,213 @@
+#include "ui/shared/app_dial.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "constants/app_styles.h"
+#include "ui/shared/look.h"
+
+namespace ui {
+
+namespace {
+constexpr int areaHeight = 64;  // the dial's box, above the label
+constexpr int topMargin = 8;
+constexpr int controlWidth = 64;
+constexpr int controlHeight = areaHeight - topMargin;
+constexpr int labelGap = 2;
+constexpr double ringWidth = 8.0;
+constexpr int fieldHeight = 24;
+
+// The centre of disc and ring: half the width, half the height and 4 below.
+QPointF dialCentre(double w, double h) { return {w / 2.0, h / 2.0 + 4.0}; }
+}  // namespace
+
+// The painted dial and its text field; forwards drags and double clicks to the dial.
+class DialControl final : public QWidget {
+ public:
+  explicit DialControl(AppDial* dial) : QWidget(dial), dial_(dial) {
+    setFixedSize(controlWidth, controlHeight);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    using constants::AppColors;
+    const double w = width();
+    const double h = height();
+    const QPointF centre = dialCentre(w, h);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(appColor(AppColors::dialDisc));
+    const double disc = (h - 16.0) / 2.0;
+    painter.drawEllipse(centre, disc, disc);
+
+    // Qt counts angles anticlockwise in sixteenths of a degree; the ring runs clockwise.
+    const QRectF ring(centre.x() - h / 2.0, centre.y() - h / 2.0, h, h);
+    const int start = static_cast<int>(-dialStartDegrees * 16.0);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(appColor(AppColors::dialDisc), ringWidth, Qt::SolidLine, Qt::FlatCap));
+    painter.drawArc(ring, start, static_cast<int>(-dialSweepDegrees * 16.0));
+    const auto& config = dial_->config();
+    const double ratio = calcRatio(config.value, config.min, config.max);
+    if (ratio > 0.0) {
+      painter.setPen(QPen(appColor(AppColors::accent), ringWidth, Qt::SolidLine, Qt::FlatCap));
+      painter.drawArc(ring, start, static_cast<int>(-ratio * dialSweepDegrees * 16.0));
+    }
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) lastY_ = event->position().y();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    const double y = event->position().y();
+    const double dy = y - lastY_;
+    lastY_ = y;
+    if (dy != 0.0) dial_->dragBy(dy);
+  }
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) dial_->startEditing();
+  }
+
+ private:
+  AppDial* dial_;
+  double lastY_ = 0.0;
+};
+
+AppDial::AppDial(AppDialConfig config, QWidget* label, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), control_(new DialControl(this)), field_(new QLineEdit(control_)) {
+  using constants::AppColors;
+  auto* area = new QWidget(this);
+  area->setFixedSize(controlWidth, areaHeight);
+  control_->setParent(area);
+  control_->move(0, topMargin);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(labelGap);
+  layout->addWidget(area, 0, Qt::AlignHCenter);
+  if (label != nullptr) layout->addWidget(label, 0, Qt::AlignHCenter);
+
+  const QPointF centre = dialCentre(controlWidth, controlHeight);
+  field_->setGeometry(0, static_cast<int>(centre.y()) - fieldHeight / 2, controlWidth, fieldHeight);
+  field_->setFrame(false);
+  field_->setAlignment(Qt::AlignCenter);
+  field_->setFont(appFont(16, QFont::Medium));
+  field_->setAttribute(Qt::WA_MacShowFocusRect, false);
+  QPalette palette = field_->palette();
+  palette.setColor(QPalette::Base, Qt::transparent);
+  palette.setColor(QPalette::Text, appColor(AppColors::accent));
+  palette.setColor(QPalette::Highlight, appColor(AppColors::accent));
+  palette.setColor(QPalette::HighlightedText, appColor(AppColors::accentText));
+  field_->setPalette(palette);
+  field_->setAutoFillBackground(false);
+  field_->installEventFilter(this);
+  connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { onFieldEdited(text); });
+  connect(field_, &QLineEdit::returnPressed, this, [this] {
+    if (readOnly_) return;
+    QPointer<AppDial> alive(this);
+    submit(field_->text().toStdString());
+    if (alive) setReadOnly(true);
+  });
+  // Keyboard selection while showing the value is dropped as soon as it appears.
+  connect(field_, &QLineEdit::selectionChanged, this, [this] {
+    if (readOnly_ && field_->hasSelectedText()) field_->deselect();
+  });
+  showText();
+  setReadOnly(true, false);
+}
+
+AppDial::~AppDial() {
+  if (watchingPresses_) qApp->removeEventFilter(this);
+}
+
+QWidget* AppDial::dialControl() const { return control_; }
+
+void AppDial::setConfig(AppDialConfig config) {
+  config_ = std::move(config);
+  showText();
+  if (!readOnly_) field_->selectAll();
+  control_->update();
+}
+
+void AppDial::showText() {
+  fieldText_ = config_.text;
+  field_->setText(QString::fromStdString(fieldText_));
+}
+
+void AppDial::dragBy(double dy) {
+  const auto next = drag_.update(dy, config_.value, config_.min, config_.max);
+  if (next && config_.onChanged) config_.onChanged(*next);
+}
+
+void AppDial::startEditing() {
+  setReadOnly(false);
+  field_->selectAll();
+}
+
+void AppDial::setReadOnly(bool readOnly, bool keepFocus) {
+  readOnly_ = readOnly;
+  field_->setReadOnly(readOnly);
+  // Showing the value, the field lets the dial have the pointer: no selection, no menu.
+  field_->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+  field_->setContextMenuPolicy(readOnly ? Qt::NoContextMenu : Qt::DefaultContextMenu);
+  field_->setCursor(readOnly ? Qt::PointingHandCursor : Qt::IBeamCursor);
+  if (readOnly) field_->deselect();
+  if (keepFocus) field_->setFocus(Qt::OtherFocusReason);
+}
+
+void AppDial::submit(const std::string& text) {
+  if (config_.onSubmitted) config_.onSubmitted(text);
+}
+
+void AppDial::onFieldEdited(const QString& text) {
+  const std::string edited = text.toStdString();
+  const std::string kept = applyInputRules(config_.inputRules, fieldText_, edited);
+  fieldText_ = kept;
+  if (kept == edited) return;
+  const auto removed = text.size() - QString::fromStdString(kept).size();
+  const auto cursor = static_cast<int>(field_->cursorPosition() - removed);
+  field_->setText(QString::fromStdString(kept));
+  field_->setCursorPosition(std::max(0, cursor));
+}
+
+void AppDial::onFieldFocusChanged(bool hasFocus) {
+  if (hasFocus && !watchingPresses_) {
+    qApp->installEventFilter(this);
+    watchingPresses_ = true;
+  } else if (!hasFocus && watchingPresses_) {
+    qApp->removeEventFilter(this);
+    watchingPresses_ = false;
+  }
+  // The focus went elsewhere while editing: show the value again, and leave the focus
+  // where the user put it.
+  if (!hasFocus && !readOnly_) setReadOnly(true, false);
+}
+
+void AppDial::onPressAnywhere(const QMouseEvent& press) {
+  if (!field_->hasFocus()) return;
+  const QRect fieldArea(field_->mapToGlobal(QPoint(0, 0)), field_->size());
+  if (fieldArea.contains(press.globalPosition().toPoint())) return;
+  QPointer<AppDial> alive(this);
+  const std::string current = config_.text;
+  submit(current);
+  if (alive) setReadOnly(true);
+}
+
+bool AppDial::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    onFieldFocusChanged(event->type() == QEvent::FocusIn);
+  // Every press reaches a window before any widget, and before it moves the keyboard focus:
+  // watching windows sees each press once, also the one that gives another field the
+  // focus. The second press of a double click arrives as a double click event.
+  const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+  if (press && watched->isWindowType()) onPressAnywhere(*static_cast<QMouseEvent*>(event));
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace ui

@@ -1,0 +1,324 @@
+#include "ui/shared/app_dropdown.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "constants/app_images.h"
+#include "constants/app_styles.h"
+#include "ui/shared/look.h"
+
+namespace ui {
+
+using constants::AppColors;
+
+namespace {
+
+constexpr int faceRadius = 6;
+constexpr int facePadding = 10;
+constexpr int iconSize = 16;
+constexpr int iconPadding = 6;
+constexpr int menuRadius = 6;
+constexpr int menuGap = 2;
+constexpr int menuInset = 4;        // between the menu's edge and its rows
+constexpr int visibleRows = 10;     // more rows scroll
+constexpr int rowPadding = 12;
+constexpr int checkArea = 24;       // the check mark at the right end of a row
+
+// The menu's rows lie on its own surface; its scroll bar is a thin dark rail.
+constexpr const char* scrollStyle =
+    "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+    "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 0 2px 2px; }"
+    "QScrollBar::handle:vertical { background: #3A3D43; border-radius: 3px; min-height: 24px; }"
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }";
+
+// One generated row: the entry's label, bold with a check mark when it is the chosen one.
+class MenuRow final : public QWidget {
+ public:
+  MenuRow(QString label, bool checked, Qt::Alignment alignment, int width, std::function<void()> onChosen,
+          QWidget* parent)
+      : QWidget(parent), label_(std::move(label)), checked_(checked), alignment_(alignment), onChosen_(std::move(onChosen)) {
+    setFixedSize(width, DropdownBase::rowHeight);
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+  }
+
+  void setHighlighted(bool highlighted) {
+    highlighted_ = highlighted;
+    update();
+  }
+  void choose() {
+    if (onChosen_) onChosen_();
+  }
+  bool isChecked() const { return checked_; }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
+      setHighlighted(e->type() == QEvent::HoverEnter);
+    return QWidget::event(e);
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (highlighted_) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(appColor(AppColors::keyFace));
+      painter.drawRoundedRect(QRectF(rect()).adjusted(0, 1, 0, -1), 4, 4);
+    }
+    const QRect textArea = rect().adjusted(rowPadding, 0, -checkArea, 0);
+    painter.setFont(appFont(13, checked_ ? QFont::Bold : QFont::Normal));
+    painter.setPen(appColor(checked_ ? AppColors::value : AppColors::label));
+    const QString shown = painter.fontMetrics().elidedText(label_, Qt::ElideRight, textArea.width());
+    painter.drawText(textArea, static_cast<int>((alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), shown);
+    if (checked_) {
+      const double x = width() - checkArea / 2.0 - 1;
+      const double y = height() / 2.0;
+      QPainterPath tick;
+      tick.moveTo(x - 5, y);
+      tick.lineTo(x - 1.5, y + 3.5);
+      tick.lineTo(x + 5, y - 3.5);
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(appColor(AppColors::accent), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      painter.drawPath(tick);
+    }
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) choose();
+  }
+
+ private:
+  QString label_;
+  bool checked_;
+  Qt::Alignment alignment_;
+  std::function<void()> onChosen_;
+  bool highlighted_ = false;
+};
+
+}  // namespace
+
+// The open menu: a pop-up window under the face with rounded corners, its rows in a
+// column that scrolls past ten rows. A click outside it closes it (on the face it only
+// closes it, without opening it again); Escape closes it; Up, Down and Enter choose.
+class DropdownMenu final : public QWidget {
+ public:
+  DropdownMenu(DropdownBase* anchor, int rowWidth)
+      : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), anchor_(anchor) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(menuInset, menuInset, menuInset, menuInset);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidgetResizable(true);
+    scroll_->setStyleSheet(QString::fromLatin1(scrollStyle));
+    auto* column = new QWidget;
+    auto* rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const auto& options = anchor->options_;
+    int width = rowWidth;
+    if (!options.menuChildren.empty()) {
+      for (const auto& make : options.menuChildren) {
+        QWidget* child = make ? make() : nullptr;
+        if (child == nullptr) continue;
+        width = std::max(width, child->sizeHint().width());
+        rows->addWidget(child);
+      }
+    } else {
+      const auto& labels = anchor->labels_;
+      for (std::size_t i = 0; i < labels.size(); ++i) {
+        auto* row = new MenuRow(QString::fromStdString(labels[i]), anchor->checked_ == i, options.alignment, rowWidth,
+                                [this, i] { chosen(i); }, column);
+        rows->addWidget(row);
+        rows_.push_back(row);
+      }
+    }
+    rows->addStretch(1);
+    scroll_->setWidget(column);
+    outer->addWidget(scroll_);
+    const int contentHeight = column->sizeHint().height();
+    const int shownHeight = std::min(contentHeight, visibleRows * DropdownBase::rowHeight);
+    const bool scrolls = contentHeight > shownHeight;
+    const int scrollBar = scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    scroll_->setFixedSize(width + scrollBar, shownHeight);
+    setFixedSize(width + scrollBar + 2 * menuInset, shownHeight + 2 * menuInset);
+  }
+
+  void showUnder(const QWidget& face) {
+    const QRect screen = face.screen() != nullptr ? face.screen()->availableGeometry() : QRect();
+    QPoint at = face.mapToGlobal(QPoint(0, face.height() + menuGap));
+    if (!screen.isEmpty()) {
+      // Above the face when there is no room under it; never off the screen's sides.
+      if (at.y() + height() > screen.bottom() && face.mapToGlobal(QPoint(0, 0)).y() - menuGap - height() >= screen.top())
+        at.setY(face.mapToGlobal(QPoint(0, 0)).y() - menuGap - height());
+      at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - width())));
+    }
+    move(at);
+    show();
+    // Lay the rows out now, so the chosen one can be scrolled into view at once.
+    layout()->activate();
+    scroll_->widget()->layout()->activate();
+    scroll_->widget()->resize(scroll_->viewport()->width(), scroll_->widget()->sizeHint().height());
+    for (auto* row : rows_)
+      if (row->isChecked()) scroll_->ensureWidgetVisible(row, 0, DropdownBase::rowHeight * 2);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(appColor(AppColors::separator), 1.0));
+    painter.setBrush(appColor(AppColors::panelRaised));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), menuRadius, menuRadius);
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    // A press on the face closes the menu; it must not reach the face and open it again.
+    const DropdownBase* anchor = anchor_.data();
+    if (anchor != nullptr && !rect().contains(event->position().toPoint())) {
+      const QRect face(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+      if (face.contains(event->globalPosition().toPoint())) setAttribute(Qt::WA_NoMouseReplay);
+    }
+    QWidget::mousePressEvent(event);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Escape:
+        close();
+        return;
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        moveHighlight(event->key() == Qt::Key_Down ? 1 : -1);
+        return;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        if (highlighted_ && *highlighted_ < rows_.size()) rows_[*highlighted_]->choose();
+        return;
+      default:
+        QWidget::keyPressEvent(event);
+    }
+  }
+
+ private:
+  void moveHighlight(int by) {
+    if (rows_.empty()) return;
+    if (highlighted_) rows_[*highlighted_]->setHighlighted(false);
+    const auto count = static_cast<int>(rows_.size());
+    int next = highlighted_ ? static_cast<int>(*highlighted_) + by : (by > 0 ? 0 : count - 1);
+    next = std::clamp(next, 0, count - 1);
+    highlighted_ = static_cast<std::size_t>(next);
+    rows_[*highlighted_]->setHighlighted(true);
+    scroll_->ensureWidgetVisible(rows_[*highlighted_], 0, 0);
+  }
+
+  void chosen(std::size_t index) {
+    // Closed first: the owner's answer to the choice may replace the drop-down.
+    QPointer<DropdownBase> anchor = anchor_;
+    close();
+    if (DropdownBase* alive = anchor.data()) alive->rowChosen(index);
+  }
+
+  QPointer<DropdownBase> anchor_;
+  QScrollArea* scroll_;
+  std::vector<MenuRow*> rows_;
+  std::optional<std::size_t> highlighted_;
+};
+
+void DropdownMenuController::open() {
+  if (DropdownBase* anchor = anchor_.data()) anchor->openMenu();
+}
+
+void DropdownMenuController::close() {
+  if (DropdownBase* anchor = anchor_.data()) anchor->closeMenu();
+}
+
+bool DropdownMenuController::isOpen() const {
+  const DropdownBase* anchor = anchor_.data();
+  return anchor != nullptr && anchor->isMenuOpen();
+}
+
+DropdownBase::DropdownBase(DropdownMenuController& controller, AppDropdownOptions options, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+  controller.anchor_ = this;
+  setFixedSize(sizeHint());
+  setCursor(Qt::PointingHandCursor);
+}
+
+DropdownBase::~DropdownBase() {
+  // The menu is a window of its own, not a child: it goes with its drop-down.
+  if (DropdownMenu* menu = menu_.data()) {
+    menu->hide();
+    menu->deleteLater();
+  }
+}
+
+QSize DropdownBase::sizeHint() const { return {options_.width.value_or(defaultWidth), faceHeight}; }
+
+void DropdownBase::openMenu() {
+  if (isMenuOpen()) return;
+  menu_ = new DropdownMenu(this, options_.menuWidth.value_or(options_.width.value_or(defaultWidth)));
+  menu_->showUnder(*this);
+}
+
+void DropdownBase::closeMenu() {
+  if (DropdownMenu* menu = menu_.data()) menu->close();
+}
+
+bool DropdownBase::isMenuOpen() const {
+  const DropdownMenu* menu = menu_.data();
+  return menu != nullptr && menu->isVisible();
+}
+
+QWidget* DropdownBase::menu() const { return isMenuOpen() ? menu_.data() : nullptr; }
+
+void DropdownBase::setEntries(std::vector<std::string> labels, std::optional<std::size_t> checked, std::string face) {
+  labels_ = std::move(labels);
+  checked_ = checked;
+  face_ = std::move(face);
+  update();
+}
+
+void DropdownBase::rowChosen(std::size_t index) { choose(index); }
+
+QRect DropdownBase::textArea() const {
+  return rect().adjusted(facePadding, 0, -(iconPadding + iconSize + 4), 0);
+}
+
+QString DropdownBase::shownFaceText() const {
+  return QFontMetrics(appFont(13, QFont::Medium))
+      .elidedText(QString::fromStdString(face_), Qt::ElideRight, textArea().width());
+}
+
+void DropdownBase::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(appColor(AppColors::faceLight));
+  painter.drawRoundedRect(QRectF(rect()), faceRadius, faceRadius);
+  painter.setFont(appFont(13, QFont::Medium));
+  painter.setPen(appColor(AppColors::faceLightText));
+  painter.drawText(textArea(), Qt::AlignLeft | Qt::AlignVCenter, shownFaceText());
+  const QRect icon(width() - iconPadding - iconSize, (height() - iconSize) / 2, iconSize, iconSize);
+  painter.drawPixmap(icon, assetPixmap(constants::AppImages::listMenuIcon, devicePixelRatioF()));
+}
+
+void DropdownBase::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (isMenuOpen()) {
+    closeMenu();
+  } else {
+    openMenu();
+  }
+}
+
+}  // namespace ui

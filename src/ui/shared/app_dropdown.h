@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/stream.h"
+#include "ui/shared/app_dropdown_model.h"
+#include "ui/shared/widget_subscription.h"
+
+namespace ui {
+
+class DropdownBase;
+class DropdownMenu;
+
+// Opens and closes the menu of the drop-down it is given to. It may outlive the
+// drop-down, and then does nothing.
+class DropdownMenuController {
+ public:
+  void open();
+  void close();
+  bool isOpen() const;
+
+ private:
+  friend class DropdownBase;
+  QPointer<DropdownBase> anchor_;
+};
+
+// Builds one element of a menu that replaces the generated rows (a hint, for example);
+// called each time the menu opens.
+using MenuChildFactory = std::function<QWidget*()>;
+
+struct AppDropdownOptions {
+  std::optional<int> width;      // the face's width; 108 when none
+  std::optional<int> menuWidth;  // the rows' width; the face's width when none
+  Qt::Alignment alignment = Qt::AlignCenter;  // of the labels in the rows
+  std::vector<MenuChildFactory> menuChildren;  // replace the rows when not empty
+  std::string hint;                            // shown when no entry matches the value
+};
+
+// What every drop-down shares, whatever its value type: the face (a light grey key
+// showing the chosen entry's label, cut with an ellipsis, or the hint), and the menu that
+// a click on the face opens under it (or closes when it is open).
+class DropdownBase : public QWidget {
+ public:
+  static constexpr int defaultWidth = 108;
+  static constexpr int faceHeight = 28;
+  static constexpr int rowHeight = 28;
+
+  ~DropdownBase() override;
+
+  void openMenu();
+  void closeMenu();
+  bool isMenuOpen() const;
+  // The open menu's pop-up window, null when closed.
+  QWidget* menu() const;
+  // The text on the face as drawn (with its ellipsis when cut).
+  QString shownFaceText() const;
+  // The labels of the generated rows and the row marked as chosen.
+  const std::vector<std::string>& rowLabels() const { return labels_; }
+  std::optional<std::size_t> checkedRow() const { return checked_; }
+
+  QSize sizeHint() const override;
+
+ protected:
+  DropdownBase(DropdownMenuController& controller, AppDropdownOptions options, QWidget* parent);
+
+  void setEntries(std::vector<std::string> labels, std::optional<std::size_t> checked, std::string face);
+  // The user chose row `index` (the menu is closed already).
+  virtual void choose(std::size_t index) = 0;
+
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  friend class DropdownMenu;
+  QRect textArea() const;
+  void rowChosen(std::size_t index);
+
+  AppDropdownOptions options_;
+  std::vector<std::string> labels_;
+  std::optional<std::size_t> checked_;
+  std::string face_;
+  QPointer<DropdownMenu> menu_;
+};
+
+// A drop-down selector of values of T. Choosing a row calls onSelected with its value,
+// also when it is the value already chosen; the drop-down does not change its value
+// itself, its owner sets the new one once it is stored.
+template <class T>
+class AppDropdown : public DropdownBase {
+ public:
+  AppDropdown(DropdownMenuController& controller, std::optional<T> value, std::vector<AppDropdownMenuItem<T>> items,
+              std::function<void(const T&)> onSelected, AppDropdownOptions options = {}, QWidget* parent = nullptr)
+      : DropdownBase(controller, options, parent),
+        value_(std::move(value)),
+        items_(std::move(items)),
+        onSelected_(std::move(onSelected)),
+        hint_(std::move(options.hint)) {
+    refresh();
+  }
+
+  void setValue(std::optional<T> value) {
+    value_ = std::move(value);
+    refresh();
+  }
+  void setItems(std::vector<AppDropdownMenuItem<T>> items) {
+    items_ = std::move(items);
+    refresh();
+  }
+  const std::optional<T>& value() const { return value_; }
+
+ protected:
+  void choose(std::size_t index) override {
+    if (index >= items_.size() || !onSelected_) return;
+    const T chosen = items_[index].value;
+    onSelected_(chosen);
+  }
+
+ private:
+  void refresh() {
+    std::vector<std::string> labels;
+    labels.reserve(items_.size());
+    for (const auto& item : items_) labels.push_back(item.label);
+    setEntries(std::move(labels), matchingEntry(items_, value_), faceText(items_, value_, hint_));
+  }
+
+  std::optional<T> value_;
+  std::vector<AppDropdownMenuItem<T>> items_;
+  std::function<void(const T&)> onSelected_;
+  std::string hint_;
+};
+
+namespace detail {
+// Comes before the drop-down among the bases, so its controller exists when the
+// drop-down is built.
+struct OwnMenuController {
+  DropdownMenuController controller;
+};
+}  // namespace detail
+
+// A drop-down with its own menu controller that closes its menu whenever `isInitialized`
+// delivers a value other than true (also the first value, delivered when it starts
+// listening): an open menu goes away as soon as the device stops being initialized. It
+// listens for as long as it lives.
+template <class T>
+class AppAutoCloseDropdown : private detail::OwnMenuController, public AppDropdown<T> {
+ public:
+  AppAutoCloseDropdown(core::Stream<bool> isInitialized, std::optional<T> value,
+                       std::vector<AppDropdownMenuItem<T>> items, std::function<void(const T&)> onSelected,
+                       AppDropdownOptions options = {}, QWidget* parent = nullptr)
+      : AppDropdown<T>(controller, std::move(value), std::move(items), std::move(onSelected), std::move(options),
+                       parent) {
+    listen(this, isInitialized, [this](bool initialized) {
+      if (!initialized) controller.close();
+    });
+  }
+};
+
+}  // namespace ui

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// The frame of the editing dialogs: a dark panel 720 wide and `height` high with corners
+// of 5: the title picture in a row 41 high, the content filling the middle, and a button
+// row 64 high with the leading actions from the left and the actions ending at the right,
+// buttons at its lower edge.
+class AppContentDialog : public QWidget {
+ public:
+  static constexpr int dialogWidth = 720;
+  static constexpr int titleRowHeight = 41;
+  static constexpr int buttonRowHeight = 64;
+
+  AppContentDialog(QWidget* content, std::string titleImage, std::vector<QWidget*> actions, int height,
+                   std::vector<QWidget*> leadingActions = {}, QWidget* parent = nullptr);
+
+  QWidget* content() const { return content_; }
+  QWidget* titleRow() const { return titleRow_; }
+  QWidget* buttonRow() const { return buttonRow_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QWidget* content_;
+  QWidget* titleRow_;
+  QWidget* buttonRow_;
+};
+
+}  // namespace ui

@@ -1,0 +1,159 @@
+#include "ui/shared/dialog/app_message_dialog_container.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "constants/app_styles.h"
+#include "ui/shared/look.h"
+
+namespace ui {
+
+using constants::AppColors;
+using constants::AppStyles;
+
+namespace {
+constexpr double boxRadius = 6.0;
+constexpr int padding = 22;
+constexpr int iconGap = 20;
+constexpr int buttonGap = 8;
+
+QLabel* whiteText(int size, QFont::Weight weight, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setFont(appFont(size, weight));
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, appColor(AppColors::value));
+  label->setPalette(palette);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+}  // namespace
+
+ElevatedButton::ElevatedButton(const std::string& text, QWidget* parent)
+    : QPushButton(QString::fromStdString(text), parent) {
+  const auto& style = AppStyles::elevatedButton;
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_Hover);
+  setCursor(Qt::PointingHandCursor);
+  setFont(appFont(style.captionSize, QFont::Medium));
+  setMinimumSize(style.minWidth, style.minHeight);
+}
+
+QSize ElevatedButton::sizeHint() const {
+  const auto& style = AppStyles::elevatedButton;
+  const int textWidth = fontMetrics().horizontalAdvance(text()) + 2 * style.padding;
+  return {std::max(style.minWidth, textWidth), style.minHeight};
+}
+
+void ElevatedButton::paintEvent(QPaintEvent*) {
+  const auto& style = AppStyles::elevatedButton;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  const std::uint32_t face = isDown() ? style.facePressed : underMouse() ? style.faceHover : style.face;
+  painter.setBrush(appColor(face));
+  painter.drawRoundedRect(QRectF(rect()), style.cornerRadius, style.cornerRadius);
+  painter.setPen(appColor(style.caption));
+  painter.setFont(font());
+  painter.drawText(rect().adjusted(style.padding, 0, -style.padding, 0), Qt::AlignCenter, text());
+}
+
+AppMessageDialogContainer::AppMessageDialogContainer(std::string title, AppMessageDialogOptions options,
+                                                     QWidget* parent)
+    : QWidget(parent),
+      icon_(options.icon),
+      title_(whiteText(28, QFont::Medium, this)),
+      message_(whiteText(13, QFont::Normal, this)),
+      texts_(new QVBoxLayout),
+      footer_(new QWidget(this)),
+      footerRow_(new QHBoxLayout(footer_)),
+      column_(new QVBoxLayout(this)) {
+  setFixedSize(boxWidth, boxHeight);
+  title_->setText(QString::fromStdString(title));
+  message_->setText(QString::fromStdString(options.message));
+  message_->setWordWrap(true);
+  showMessageOrContent();
+
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(0, 0, 0, 0);
+  body->setSpacing(iconGap);
+  if (icon_ != nullptr) body->addWidget(icon_, 0, Qt::AlignVCenter);
+  texts_->setContentsMargins(0, 0, 0, 0);
+  texts_->setSpacing(2);
+  texts_->addWidget(title_);
+  texts_->addWidget(message_);
+  body->addLayout(texts_, 1);
+
+  footerRow_->setContentsMargins(0, 0, 0, 0);
+  footerRow_->setSpacing(buttonGap);
+  footerRow_->addStretch(1);
+
+  column_->setContentsMargins(padding, padding - 4, padding, padding - 6);
+  column_->setSpacing(10);
+  column_->addStretch(1);
+  column_->addLayout(body);
+  column_->addWidget(footer_);
+  column_->addStretch(1);
+
+  if (options.content != nullptr) setContent(options.content);
+  setActions(std::move(options.actions));
+}
+
+void AppMessageDialogContainer::setMessage(const std::string& message) {
+  message_->setText(QString::fromStdString(message));
+  showMessageOrContent();
+}
+
+void AppMessageDialogContainer::setContent(QWidget* content) {
+  if (content_ != nullptr) {
+    content_->hide();
+    content_->deleteLater();
+  }
+  content_ = content;
+  if (content_ != nullptr) texts_->addWidget(content_);
+  showMessageOrContent();
+}
+
+// An empty message takes no line, so a title alone stands in the middle of its row.
+void AppMessageDialogContainer::showMessageOrContent() {
+  message_->setVisible(content_ == nullptr && !message_->text().isEmpty());
+}
+
+void AppMessageDialogContainer::setActions(std::vector<DialogAction> actions) {
+  for (QPushButton* old : buttons_) {
+    old->hide();
+    old->deleteLater();
+  }
+  buttons_.clear();
+  for (auto& action : actions) {
+    auto* button = new ElevatedButton(action.text, footer_);
+    QObject::connect(button, &QPushButton::clicked, button, [onTap = std::move(action.onTap)] {
+      if (onTap) onTap();
+    });
+    footerRow_->addWidget(button);
+    buttons_.push_back(button);
+  }
+  arrange();
+}
+
+// With actions the texts stand on the footer; without, they sit in the middle.
+void AppMessageDialogContainer::arrange() {
+  const bool hasActions = !buttons_.empty();
+  footer_->setVisible(hasActions);
+  column_->setStretch(3, hasActions ? 0 : 1);
+}
+
+QString AppMessageDialogContainer::title() const { return title_->text(); }
+
+QString AppMessageDialogContainer::message() const { return message_->text(); }
+
+void AppMessageDialogContainer::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(appColor(AppColors::border), 1.0));
+  painter.setBrush(appColor(AppColors::panel));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), boxRadius, boxRadius);
+}
+
+}  // namespace ui

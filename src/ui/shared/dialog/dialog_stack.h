@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+namespace ui {
+
+class DialogLayer;
+
+// The application's dialogs, drawn inside the main window: a child of the window that
+// covers it, where every dialog is a layer of its own with a dimmed barrier under the
+// dialog. Clicks on a barrier do nothing, so a dialog closes only through its own actions
+// or when the screen closes all dialogs. The newest dialog is on top. Hidden while empty.
+//
+// Closing hides a dialog at once and deletes it on a later turn of the loop, because the
+// button that closes a dialog usually belongs to it. UI thread only.
+class DialogStack : public QWidget {
+ public:
+  explicit DialogStack(QWidget* window);
+
+  // Shows `dialog` above everything open and takes it over. Returns it.
+  QWidget* push(QWidget* dialog);
+  // Closes the topmost dialog; nothing when none is open.
+  void pop();
+  // Closes `dialog` when it is open here; false when it is not.
+  bool close(const QWidget* dialog);
+  // Closes every dialog, until the screen below is on top again.
+  void closeAll();
+
+  int count() const;
+  // The topmost dialog, null when none is open.
+  QWidget* top() const;
+  // The dialogs from the bottom up.
+  std::vector<QWidget*> dialogs() const;
+
+  // The stack of the window that holds `widget` (also from inside a dialog); null when
+  // that window has none.
+  static DialogStack* of(const QWidget* widget);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void removeLayer(std::size_t index);
+  void prune();
+
+  std::vector<QPointer<DialogLayer>> layers_;
+};
+
+}  // namespace ui

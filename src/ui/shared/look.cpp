@@ -1,0 +1,96 @@
+#include "ui/shared/look.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QPixmapCache>
+#include <QStringList>
+
+#include "constants/app_styles.h"
+#include "core/log.h"
+
+// The resources are compiled into a static library; naming their initialiser here keeps
+// the linker from dropping them. It must be called from the global namespace.
+static void initMirelAssets() { Q_INIT_RESOURCE(mirel_assets); }
+
+namespace ui {
+
+namespace {
+
+QString& family() {
+  static QString name;
+  return name;
+}
+
+}  // namespace
+
+void loadAssets() {
+  static bool loaded = false;
+  if (loaded) return;
+  loaded = true;
+  initMirelAssets();
+  for (const char* file : {":/assets/fonts/RobotoCondensed-Regular.ttf", ":/assets/fonts/RobotoCondensed-Medium.ttf",
+                           ":/assets/fonts/RobotoCondensed-Bold.ttf"}) {
+    const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    if (id < 0) {
+      core::log(std::string("Cannot load the font ") + file);
+      continue;
+    }
+    family() = QFontDatabase::applicationFontFamilies(id).value(0);
+  }
+}
+
+void installLook() {
+  using constants::AppColors;
+  loadAssets();
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+  QPalette palette;
+  palette.setColor(QPalette::Window, appColor(AppColors::window));
+  palette.setColor(QPalette::WindowText, appColor(AppColors::value));
+  palette.setColor(QPalette::Base, appColor(AppColors::panel));
+  palette.setColor(QPalette::AlternateBase, appColor(AppColors::panelRaised));
+  palette.setColor(QPalette::Text, appColor(AppColors::value));
+  palette.setColor(QPalette::Button, appColor(AppColors::keyFace));
+  palette.setColor(QPalette::ButtonText, appColor(AppColors::value));
+  palette.setColor(QPalette::Highlight, appColor(AppColors::accent));
+  palette.setColor(QPalette::HighlightedText, appColor(AppColors::accentText));
+  palette.setColor(QPalette::ToolTipBase, appColor(AppColors::panelRaised));
+  palette.setColor(QPalette::ToolTipText, appColor(AppColors::value));
+  palette.setColor(QPalette::PlaceholderText, appColor(AppColors::unlit));
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    palette.setColor(QPalette::Disabled, role, appColor(AppColors::unlit));
+  QApplication::setPalette(palette);
+  QApplication::setFont(appFont(13));
+}
+
+QFont appFont(int pixelSize, QFont::Weight weight) {
+  loadAssets();
+  QFont font(family());
+  font.setPixelSize(pixelSize);
+  font.setWeight(weight);
+  font.setHintingPreference(QFont::PreferVerticalHinting);
+  return font;
+}
+
+QColor appColor(std::uint32_t argb) { return QColor::fromRgba(argb); }
+
+QString resourcePath(std::string_view assetPath) {
+  return QStringLiteral(":/") + QString::fromUtf8(assetPath.data(), static_cast<qsizetype>(assetPath.size()));
+}
+
+QPixmap assetPixmap(std::string_view assetPath, qreal devicePixelRatio) {
+  loadAssets();
+  QString path = resourcePath(assetPath);
+  if (devicePixelRatio > 1.0 && path.endsWith(QStringLiteral(".png")))
+    path.insert(path.size() - 4, QStringLiteral("@2x"));
+  QPixmap pixmap;
+  if (!QPixmapCache::find(path, &pixmap)) {
+    // A file named "@2x" is read with a pixel ratio of 2.
+    pixmap.load(path);
+    if (!pixmap.isNull()) QPixmapCache::insert(path, pixmap);
+  }
+  return pixmap;
+}
+
+}  // namespace ui

@@ -1,0 +1,231 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "constants/app_images.h"
+#include "ui/shared/app_image_button.h"
+#include "ui/shared/asset_image.h"
+#include "ui/shared/dialog/app_content_dialog.h"
+#include "ui/shared/dialog/dialog_stack.h"
+#include "ui/shared/dialog/message_dialog.h"
+#include "ui/widget_test.h"
+
+namespace ui {
+namespace {
+
+using constants::AppImages;
+
+// A main window 1000 x 700 with a button in its content and its dialog stack.
+class DialogTest : public ui_test::WidgetTest {
+ protected:
+  void SetUp() override {
+    window.resize(1000, 700);
+    auto* layout = new QVBoxLayout(&window);
+    contentButton = new QPushButton("content");
+    contentButton->setFixedSize(1000, 700);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(contentButton);
+    QObject::connect(contentButton, &QPushButton::clicked, [this] { ++contentClicks; });
+    stack = new DialogStack(&window);
+    showActive(window);
+  }
+  // A click as the window system delivers it, at a point of the window.
+  void clickWindowAt(QPoint at) { QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at); }
+  void click(QWidget& target) { clickWindowAt(inWindow(target, centreOf(target))); }
+  static QPushButton* button(const AppMessageDialogContainer& box, std::size_t i) { return box.actionButtons().at(i); }
+  static std::vector<std::string> captions(const AppMessageDialogContainer& box) {
+    std::vector<std::string> texts;
+    for (const auto* b : box.actionButtons()) texts.push_back(b->text().toStdString());
+    return texts;
+  }
+
+  QWidget window;
+  QPushButton* contentButton = nullptr;
+  DialogStack* stack = nullptr;
+  int contentClicks = 0;
+};
+
+TEST_F(DialogTest, StackPushesPopsAndClosesAll) {
+  EXPECT_FALSE(stack->isVisible()) << "an empty stack takes no input";
+  auto* first = stack->push(new QLabel("first"));
+  auto* second = stack->push(new QLabel("second"));
+  auto* third = stack->push(new QLabel("third"));
+  EXPECT_EQ(stack->count(), 3);
+  EXPECT_EQ(stack->top(), third);
+  EXPECT_TRUE(stack->isVisible());
+  EXPECT_EQ(stack->geometry(), window.rect()) << "it covers the window";
+
+  stack->pop();
+  EXPECT_EQ(stack->dialogs(), (std::vector<QWidget*>{first, second}));
+  EXPECT_FALSE(third->isVisible()) << "hidden at once";
+  EXPECT_TRUE(stack->close(first));
+  EXPECT_FALSE(stack->close(first)) << "closed already";
+  EXPECT_EQ(stack->top(), second);
+
+  stack->push(new QLabel("fourth"));
+  stack->closeAll();
+  EXPECT_EQ(stack->count(), 0);
+  EXPECT_EQ(stack->top(), nullptr);
+  EXPECT_FALSE(stack->isVisible());
+  stack->pop();  // nothing open: nothing happens
+  flushDeletes();
+}
+
+TEST_F(DialogTest, StackFollowsTheWindowsSize) {
+  auto* dialog = stack->push(new QLabel("dialog"));
+  window.resize(1200, 800);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(stack->geometry(), window.rect());
+  EXPECT_EQ(dialog->parentWidget()->geometry(), stack->rect());
+}
+
+TEST_F(DialogTest, BarrierSwallowsClicksOnTheScreenBelow) {
+  clickWindowAt({20, 20});
+  ASSERT_EQ(contentClicks, 1);
+  stack->push(new QLabel("modal"));
+  clickWindowAt({20, 20});
+  EXPECT_EQ(contentClicks, 1);
+  EXPECT_EQ(stack->count(), 1) << "a click on the barrier does not close the dialog";
+  stack->closeAll();
+  clickWindowAt({20, 20});
+  EXPECT_EQ(contentClicks, 2);
+}
+
+TEST_F(DialogTest, OfFindsTheStackOfAWidgetsWindowAlsoFromInsideADialog) {
+  auto* inside = new QLabel("inside");
+  stack->push(inside);
+  EXPECT_EQ(DialogStack::of(contentButton), stack);
+  EXPECT_EQ(DialogStack::of(inside), stack);
+  QWidget elsewhere;
+  EXPECT_EQ(DialogStack::of(&elsewhere), nullptr);
+}
+
+TEST_F(DialogTest, ErrorShowsTheIconTheTitleLargeAndTheMessageAndOkClosesIt) {
+  const QPointer<MessageDialog> shown = MessageDialog::showError(*contentButton, "Choose 48kHz file.", "Invalid File");
+  MessageDialog* dialog = shown.data();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(stack->top(), dialog);
+  EXPECT_EQ(dialog->title(), "Invalid File");
+  EXPECT_EQ(dialog->message(), "Choose 48kHz file.");
+  const auto* icon = dynamic_cast<const AssetImage*>(dialog->icon());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->assetPath(), AppImages::illegalDeviceIcon);
+  EXPECT_EQ(captions(*dialog), (std::vector<std::string>{"OK"}));
+  click(*button(*dialog, 0));
+  EXPECT_EQ(stack->count(), 0);
+  flushDeletes();
+  EXPECT_EQ(shown, nullptr);
+}
+
+TEST_F(DialogTest, DoneShowsDoneWithOkAndNothingElse) {
+  MessageDialog* dialog = MessageDialog::showDone(*contentButton).data();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->title(), "Done!");
+  EXPECT_EQ(dialog->message(), "");
+  EXPECT_EQ(dialog->icon(), nullptr);
+  EXPECT_EQ(captions(*dialog), (std::vector<std::string>{"OK"}));
+  click(*button(*dialog, 0));
+  EXPECT_EQ(stack->count(), 0);
+}
+
+TEST_F(DialogTest, OkClosesItsOwnDialogEvenWhenAnotherIsAbove) {
+  MessageDialog* error = MessageDialog::showError(*contentButton, "", "Error").data();
+  MessageDialog* done = MessageDialog::showDone(*contentButton).data();
+  ASSERT_NE(error, nullptr);
+  QTest::mouseClick(button(*error, 0), Qt::LeftButton);
+  EXPECT_EQ(stack->dialogs(), (std::vector<QWidget*>{done}));
+}
+
+TEST_F(DialogTest, ActionsAreGreyButtonsInOrderAtTheRightThatCallTheirHandlers) {
+  std::vector<std::string> chosen;
+  MessageDialogOptions options;
+  options.message = "Do you want to overwrite the original file or create a new file?";
+  options.actions = {{[&] { chosen.push_back("create"); }, "Create"},
+                     {[&] { chosen.push_back("overwrite"); }, "Overwrite"},
+                     {nullptr, "Cancel"}};
+  MessageDialog* dialog = MessageDialog::show(*contentButton, "Resample to 48 kHz", std::move(options)).data();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->size(), QSize(520, 160));
+  EXPECT_EQ(captions(*dialog), (std::vector<std::string>{"Create", "Overwrite", "Cancel"}));
+  int left = -1;
+  for (auto* b : dialog->actionButtons()) {
+    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+    EXPECT_GE(b->width(), 80);
+    EXPECT_GE(b->height(), 30);
+    EXPECT_GT(b->x(), left) << "left to right in list order";
+    left = b->x();
+  }
+  const QRect last(button(*dialog, 2)->mapTo(dialog, QPoint(0, 0)), button(*dialog, 2)->size());
+  EXPECT_GT(last.right(), 520 - 40) << "the footer ends at the right";
+  EXPECT_GT(last.top(), 160 / 2) << "the footer is at the bottom";
+
+  click(*button(*dialog, 1));
+  click(*button(*dialog, 2));  // no handler: nothing happens
+  EXPECT_EQ(chosen, (std::vector<std::string>{"overwrite"}));
+  EXPECT_EQ(stack->count(), 1) << "the handlers close the dialog, or not";
+}
+
+TEST_F(DialogTest, WithoutActionsThereIsNoFooterAndTheTextsStandInTheMiddle) {
+  MessageDialogOptions options;
+  options.message = "The Mirel is in File Transfer Mode.";
+  options.icon = new AssetImage(std::string(AppImages::fileTransferModeIcon));
+  MessageDialog* dialog = MessageDialog::show(*contentButton, "File Transfer Mode", std::move(options)).data();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_FALSE(dialog->footer()->isVisible());
+  const QRect icon = dialog->icon()->geometry();
+  EXPECT_NEAR(icon.center().y(), 160 / 2, 2);
+}
+
+TEST_F(DialogTest, ContentReplacesTheMessage) {
+  AppMessageDialogOptions options;
+  options.message = "hidden";
+  options.content = new QLabel("Execute SD Card Quick Test?");
+  auto* box = new AppMessageDialogContainer("SD Card Quick Test", options);
+  stack->push(box);
+  EXPECT_TRUE(box->content()->isVisible());
+  box->setContent(nullptr);
+  EXPECT_EQ(box->content(), nullptr);
+  EXPECT_EQ(box->message(), "hidden");
+}
+
+TEST_F(DialogTest, ActionsMayReplaceTheActionsOfTheirOwnBox) {
+  auto* box = new AppMessageDialogContainer("SD Card Quick Test");
+  int stops = 0;
+  box->setActions({{[&] { box->setActions({{[&] { ++stops; }, "Stop"}}); }, "Execute"}});
+  stack->push(box);
+  click(*button(*box, 0));
+  flushDeletes();  // the Execute button is gone now
+  EXPECT_EQ(captions(*box), (std::vector<std::string>{"Stop"}));
+  click(*button(*box, 0));
+  EXPECT_EQ(stops, 1);
+}
+
+TEST_F(DialogTest, WithoutAStackNothingIsShownAndTheLogSaysSo) {
+  QWidget lonely;
+  EXPECT_EQ(MessageDialog::showDone(lonely), nullptr);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"No dialog stack to show \"Done!\""}));
+}
+
+TEST_F(DialogTest, ContentDialogFramesTitleContentAndBothButtonGroups) {
+  auto* ok = new AppImageButton(std::string(AppImages::okButtonOff));
+  auto* cancel = new AppImageButton(std::string(AppImages::cancelButtonOff));
+  auto* defaults = new AppImageButton(std::string(AppImages::defaultMidiSettingsButtonOff));
+  auto* content = new QLabel("grid");
+  auto* dialog = new AppContentDialog(content, std::string(AppImages::midiParameterMappi), {ok, cancel}, 590, {defaults});
+  stack->push(dialog);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(dialog->size(), QSize(720, 590));
+  EXPECT_EQ(dialog->titleRow()->geometry(), QRect(0, 0, 720, 41));
+  EXPECT_EQ(dialog->buttonRow()->geometry(), QRect(0, 590 - 64, 720, 64));
+  EXPECT_GE(content->geometry().top(), 41);
+  EXPECT_LE(content->geometry().bottom(), 590 - 64);
+  EXPECT_LT(defaults->x(), 720 / 2) << "leading actions from the left";
+  EXPECT_LT(ok->x(), cancel->x()) << "actions in list order";
+  EXPECT_GT(cancel->geometry().right(), 720 - 40) << "ending at the right";
+  EXPECT_EQ(ok->geometry().bottom(), defaults->geometry().bottom()) << "buttons on the row's lower edge";
+  EXPECT_GT(ok->geometry().bottom(), 64 / 2);
+  EXPECT_EQ(dialog->geometry().center(), stack->rect().center()) << "centred over the barrier";
+}
+
+}  // namespace
+}  // namespace ui
