@@ -27,18 +27,21 @@ struct ServiceRig {
   };
 
   ServiceRig() {
-    providers::registerServiceGraph(services, providers::Platform{midi, sleepWake, std::make_shared<FixedPackageInfo>(), clock});
+    providers::registerServiceGraph(*services,
+                                    providers::Platform{midi, sleepWake, std::make_shared<FixedPackageInfo>(), clock});
   }
 
   template <class S>
   S& get() {
-    return services.get<S>();
+    return services->get<S>();
   }
+  // Destroys every service (the fakes stay, to be looked at).
+  void shutDown() { services.reset(); }
 
   FakeMidiConnection midi;
   FakeSleepWake sleepWake;
   VirtualLocalClock clock;
-  core::ServiceContainer services;  // last: the services go first
+  std::unique_ptr<core::ServiceContainer> services = std::make_unique<core::ServiceContainer>();  // last: goes first
 };
 
 }  // namespace test_support

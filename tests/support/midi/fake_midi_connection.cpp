@@ -27,6 +27,15 @@ FakeMidiConnection::~FakeMidiConnection() {
   devices_.clear();
 }
 
+void FakeMidiConnection::removeDevices() {
+  deliveries_.clear();
+  clock_.clear();
+  devices_.clear();
+  std::erase_if(ports_, [](const Port& p) { return p.device >= 0; });
+  openInputs_.clear();
+  openOutputs_.clear();
+}
+
 std::string FakeMidiConnection::newHandle(Direction direction) {
   char id[16];
   const bool in = direction == Direction::input;

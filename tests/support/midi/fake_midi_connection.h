@@ -72,6 +72,11 @@ class FakeMidiConnection final : public midi_connection::MidiConnectionPlatform 
   void unplug(std::size_t device = 0) { devices_.at(device)->session->responder().unplug(); }
   void replug(std::size_t device = 0) { devices_.at(device)->session->responder().replug(); }
 
+  // Takes the simulated devices away (their pending timers go with them).
+  void removeDevices();
+  // Whether anybody listens to the plug-in's notifications or messages.
+  bool listened() const { return notificationSubject_.hasListeners() || messageSubject_.hasListeners(); }
+
   void setDelivery(Delivery d) { delivery_ = d; }
   void setConnectAnswer(const std::string& handleId, Answer a) { connectAnswers_[handleId] = a; }
   void setListingFails(bool fails) { listingFails_ = fails; }

@@ -23,6 +23,7 @@ class SchedulerClock final : public sim::Clock {
   }
   void cancel(TimerId id) override { timers_.erase(id); }
   std::size_t pending() const { return timers_.size(); }
+  void clear() { timers_.clear(); }
 
  private:
   TimerId next_ = 1;
