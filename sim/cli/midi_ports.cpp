@@ -3,10 +3,12 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <system_error>
-#include <thread>
+
+#include "midi_connection/native/backends/jack/jack_midi_client.h"
 
 namespace sim {
 namespace {
@@ -27,8 +29,6 @@ bool alsaSequencerExists() {
   std::error_code ec;
   return std::filesystem::exists("/dev/snd/seq", ec);
 }
-
-RtMidi::Api apiOf(MidiSystem system) { return system == MidiSystem::alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK; }
 
 }  // namespace
 
@@ -55,27 +55,18 @@ MidiPorts::MidiPorts(MidiSystem system, std::string clientName, std::string inpu
 
 MidiPorts::~MidiPorts() {
   close();
-  if (output_ || input_) {
-    // RtMidi 5.0 frees a JACK output's buffer before it closes the client, while the
-    // client's process thread may still be reading it. With the ports closed the
-    // process thread stops touching the buffer; let a few cycles pass first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
+  // Both clients leave the process cycle before either closes.
+  if (inputClient_) inputClient_->stop();
+  if (outputClient_) outputClient_->stop();
 }
 
 bool MidiPorts::open(std::string& error) {
   if (isOpen()) return true;
+  if (system_ == MidiSystem::jack) return openJack(error);
   try {
-    if (output_ && input_) {
-      // JACK: the clients stayed, only the ports went (see close()).
-      output_->openVirtualPort(outputName_);
-      input_->openVirtualPort(inputName_);
-      open_ = true;
-      return true;
-    }
-    auto output = std::make_unique<RtMidiOut>(apiOf(system_), clientName_);
+    auto output = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName_);
     output->openVirtualPort(outputName_);
-    auto input = std::make_unique<RtMidiIn>(apiOf(system_), clientName_, 1024);
+    auto input = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, clientName_, 1024);
     input->ignoreTypes(false, false, false);  // SysEx, clock and active sensing all come in
     input->setCallback(&MidiPorts::received, this);
     input->openVirtualPort(inputName_);
@@ -89,27 +80,48 @@ bool MidiPorts::open(std::string& error) {
   }
 }
 
+bool MidiPorts::openJack(std::string& error) {
+  if (!outputClient_) outputClient_ = jack_midi::Client::open(clientName_);
+  if (outputClient_ && !inputClient_) inputClient_ = jack_midi::Client::open(clientName_);
+  if (!outputClient_ || !inputClient_) {
+    error = "the JACK server refuses a client named " + clientName_;
+    return false;
+  }
+  auto output = outputClient_->openOutput(outputName_);
+  auto input = inputClient_->openInput(inputName_, [this](std::span<const std::uint8_t> message) {
+    if (!message.empty()) onBlock_(std::vector<int>(message.begin(), message.end()));
+  });
+  if (!output || !input) {
+    error = "the JACK server refuses the ports";
+    return false;
+  }
+  jackOutput_ = std::move(output);
+  jackInput_ = std::move(input);
+  open_ = true;
+  return true;
+}
+
 void MidiPorts::close() {
   if (!open_) return;
   open_ = false;
-  if (system_ == MidiSystem::jack) {
-    // The ports go, the clients stay: destroying a JACK output of RtMidi 5.0 while its
-    // client runs can crash (see the destructor), and closing a JACK port removes it.
-    input_->closePort();
-    output_->closePort();
-    return;
-  }
+  // JACK: the ports go, the clients stay; closing returns once no callback runs.
+  jackInput_.reset();
+  jackOutput_.reset();
   // ALSA keeps a virtual port until its client goes.
   input_.reset();
   output_.reset();
 }
 
 void MidiPorts::send(const std::vector<int>& block) {
-  // A closed JACK output would keep the block and send it once reopened.
   if (!open_ || block.empty()) return;
   std::vector<unsigned char> bytes;
   bytes.reserve(block.size());
   for (const int b : block) bytes.push_back(static_cast<unsigned char>(b & 0xFF));
+  if (jackOutput_) {
+    // A block that finds no room within a second is lost, as on a busy cable.
+    jackOutput_->send(bytes);
+    return;
+  }
   try {
     output_->sendMessage(&bytes);
   } catch (const RtMidiError&) {

@@ -10,12 +10,21 @@
 
 class RtMidiIn;
 class RtMidiOut;
+namespace jack_midi {
+class Client;
+class InputPort;
+class OutputPort;
+}  // namespace jack_midi
 
 namespace sim {
 
-// The device's two virtual MIDI ports through RtMidi: an input the editor writes to
-// and an output it reads from. Opened and closed from the main thread; received
-// blocks arrive on a thread of the MIDI system.
+// The device's two MIDI ports: an input the editor writes to and an output it reads
+// from. On JACK two clients of our own (the output's first, so it is named as asked
+// and the input's gets JACK's number), kept for the program's whole life: unplugging
+// removes the ports, replugging registers them again (jack_midi::Client, whose ports
+// close safely while the clients run). On the ALSA sequencer RtMidi's virtual ports.
+// Opened and closed from the main thread; received blocks arrive on a thread of the
+// MIDI system (JACK's process thread, RtMidi's ALSA thread).
 class MidiPorts {
  public:
   using OnBlock = std::function<void(std::vector<int>)>;
@@ -42,14 +51,21 @@ class MidiPorts {
 
  private:
   static void received(double stamp, std::vector<unsigned char>* message, void* self);
+  bool openJack(std::string& error);
 
   MidiSystem system_;
   std::string clientName_;
   std::string inputName_;
   std::string outputName_;
   OnBlock onBlock_;
+  // ALSA
   std::unique_ptr<RtMidiIn> input_;
   std::unique_ptr<RtMidiOut> output_;
+  // JACK
+  std::unique_ptr<jack_midi::Client> outputClient_;
+  std::unique_ptr<jack_midi::Client> inputClient_;
+  std::unique_ptr<jack_midi::OutputPort> jackOutput_;
+  std::unique_ptr<jack_midi::InputPort> jackInput_;
   bool open_ = false;
 };
 

@@ -1,7 +1,7 @@
 // mirel-sim itself, on a real JACK server: its ports, its answers, unplug and replug,
 // its script and its traffic log. Real time is waited for here, always with a bound.
 #include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -11,10 +11,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <sstream>
 
-#include "child_process.h"
+#include "midi_connection/native/backends/jack/jack_midi_client.h"
 #include "support/jack/jack_server.h"
+#include "support/process/child_process.h"
 #include "sim_bytes.h"
 
 namespace sim_test {
@@ -62,31 +65,27 @@ const std::string kIdentityRequest = "F0 7E 00 06 01 F7";
 const std::string kIdentityReply = "F0 7E 00 06 02 52 72 00 0B 00 30 31 31 31 F7";
 const std::string kVersionRequest = "F0 52 00 00 46 05 F7";
 
-// The editor's end of the cable: a JACK MIDI client connected to the simulator's ports.
+// The editor's end of the cable: a JACK MIDI client connected to the simulator's ports
+// (jack_midi::Client, whose ports close safely while it runs).
 class EditorEnd {
  public:
+  EditorEnd() : client_(jack_midi::Client::open("sim-test-editor")) {}
   ~EditorEnd() { disconnect(); }
 
   // Connects to the ports whose names contain `client` and `inputWord` / `outputWord`
   // (the simulator's output is this end's input).
   bool connect(const std::string& client, const std::string& inputWord, const std::string& outputWord) {
     disconnect();
-    try {
-      auto in = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "sim-test-editor");
-      auto out = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "sim-test-editor");
-      const auto inPort = find(*in, client, inputWord);
-      const auto outPort = find(*out, client, outputWord);
-      if (!inPort || !outPort) return false;
-      in->ignoreTypes(false, false, false);
-      in->setCallback(&EditorEnd::received, this);
-      in->openPort(*inPort);
-      out->openPort(*outPort);
-      in_ = std::move(in);
-      out_ = std::move(out);
-      return true;
-    } catch (const RtMidiError&) {
-      return false;
-    }
+    if (!client_) return false;
+    const auto source = find(jack_midi::Client::Kind::sources, client, inputWord);
+    const auto destination = find(jack_midi::Client::Kind::destinations, client, outputWord);
+    if (!source || !destination) return false;
+    in_ = client_->openInput("in", [this](std::span<const std::uint8_t> message) {
+      std::lock_guard lock(mutex_);
+      messages_.push_back(text(std::vector<int>(message.begin(), message.end())));
+    });
+    out_ = client_->openOutput("out");
+    return in_ && out_ && client_->connect(*in_, *source) && client_->connect(*out_, *destination);
   }
 
   void disconnect() {
@@ -95,9 +94,9 @@ class EditorEnd {
   }
 
   void send(const std::string& hexBytes) {
-    std::vector<unsigned char> bytes;
-    for (int b : hex(hexBytes)) bytes.push_back(static_cast<unsigned char>(b));
-    out_->sendMessage(&bytes);
+    std::vector<std::uint8_t> bytes;
+    for (int b : hex(hexBytes)) bytes.push_back(static_cast<std::uint8_t>(b));
+    if (out_) out_->send(bytes);
   }
 
   // Sends the identity request until something comes back, as the editor does: a
@@ -122,25 +121,19 @@ class EditorEnd {
   }
 
  private:
-  template <class Port>
-  static std::optional<unsigned> find(Port& port, const std::string& client, const std::string& word) {
-    for (unsigned i = 0; i < port.getPortCount(); ++i) {
-      const std::string name = port.getPortName(i);
-      if (name.find(client) != std::string::npos && name.find(word) != std::string::npos) return i;
+  std::optional<std::string> find(jack_midi::Client::Kind kind, const std::string& client,
+                                  const std::string& word) const {
+    for (const std::string& name : client_->ports(kind)) {
+      if (name.find(client) != std::string::npos && name.find(word) != std::string::npos) return name;
     }
     return std::nullopt;
   }
 
-  static void received(double, std::vector<unsigned char>* message, void* self) {
-    auto* end = static_cast<EditorEnd*>(self);
-    std::lock_guard lock(end->mutex_);
-    end->messages_.push_back(text(std::vector<int>(message->begin(), message->end())));
-  }
-
-  std::unique_ptr<RtMidiIn> in_;
-  std::unique_ptr<RtMidiOut> out_;
   std::mutex mutex_;
   std::vector<std::string> messages_;
+  std::unique_ptr<jack_midi::Client> client_;
+  std::unique_ptr<jack_midi::InputPort> in_;
+  std::unique_ptr<jack_midi::OutputPort> out_;
 };
 
 class MirelSimOnJack : public testing::Test {
@@ -175,7 +168,12 @@ class MirelSimOnJack : public testing::Test {
   void startSim(std::vector<std::string> extra = {}) {
     std::vector<std::string> argv{MIREL_SIM_PATH, "--client-name", client_, "--log", log_};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    sim_ = ChildProcess::start(argv, output_);
+    // The simulator never outlives this program, whatever way it ends.
+    test_support::ChildProcess::Options options;
+    options.outputFile = output_;
+    options.inputPipe = true;
+    options.deathSignal = SIGKILL;
+    sim_ = test_support::ChildProcess::start(argv, options);
     ASSERT_TRUE(sim_.has_value());
   }
 
@@ -192,7 +190,7 @@ class MirelSimOnJack : public testing::Test {
   std::string client_;
   std::string log_;
   std::string output_;
-  std::optional<ChildProcess> sim_;
+  std::optional<test_support::ChildProcess> sim_;
   static std::unique_ptr<jack_test::JackServer> server_;
   static std::unique_ptr<PortLister> ports_;
 };

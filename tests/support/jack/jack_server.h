@@ -16,8 +16,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <sys/types.h>
+
+#include "support/process/child_process.h"
 
 namespace jack_test {
 
@@ -38,6 +40,8 @@ class JackServer {
   static std::unique_ptr<JackServer> start() { return start(Options{}); }
 
   // Stops the server if this object started it (SIGTERM, then SIGKILL after 5 s).
+  // The server also ends when the test program ends in any other way (see
+  // test_support::ChildProcess).
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
@@ -46,7 +50,7 @@ class JackServer {
   const std::string& name() const { return name_; }
   const std::string& error() const { return error_; }
   // Whether this object started the server (false: one was already running).
-  bool started() const { return pid_ > 0; }
+  bool started() const { return process_.has_value(); }
 
   // Whether a client can connect to the server now (never starts one).
   static bool answers(const std::string& name);
@@ -61,7 +65,7 @@ class JackServer {
   std::string name_;
   std::string logPath_;
   std::string error_;
-  pid_t pid_ = -1;
+  std::optional<test_support::ChildProcess> process_;
   bool running_ = false;
 };
 
