@@ -15,14 +15,11 @@ namespace {
 
 void quiet(const char*) {}
 
-bool jackServerRuns() {
+bool jackServerRuns(const std::string& clientName) {
   // Ask without starting a server, and without JACK's complaints on stderr.
   jack_set_error_function(quiet);
   jack_set_info_function(quiet);
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open("mirel-sim-probe", JackNoStartServer, &status);
-  if (client) jack_client_close(client);
-  return client != nullptr;
+  return jack_midi::Client::open(clientName + "-probe") != nullptr;
 }
 
 bool alsaSequencerExists() {
@@ -32,8 +29,8 @@ bool alsaSequencerExists() {
 
 }  // namespace
 
-std::optional<MidiSystem> MidiPorts::choose(MidiSystem wanted, std::string& why) {
-  const bool jack = (wanted == MidiSystem::automatic || wanted == MidiSystem::jack) && jackServerRuns();
+std::optional<MidiSystem> MidiPorts::choose(MidiSystem wanted, const std::string& clientName, std::string& why) {
+  const bool jack = (wanted == MidiSystem::automatic || wanted == MidiSystem::jack) && jackServerRuns(clientName);
   if (jack) return MidiSystem::jack;
   const bool alsa = (wanted == MidiSystem::automatic || wanted == MidiSystem::alsa) && alsaSequencerExists();
   if (alsa) return MidiSystem::alsa;

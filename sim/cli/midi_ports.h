@@ -30,8 +30,10 @@ class MidiPorts {
   using OnBlock = std::function<void(std::vector<int>)>;
 
   // JACK when its server runs (without starting one), else ALSA when its sequencer
-  // exists; none when neither is there, with `why`.
-  static std::optional<MidiSystem> choose(MidiSystem wanted, std::string& why);
+  // exists; none when neither is there, with `why`. On JACK the question leaves a
+  // client "<clientName>-probe" for the program's life (JACK clients are never closed,
+  // see jack_midi::Client).
+  static std::optional<MidiSystem> choose(MidiSystem wanted, const std::string& clientName, std::string& why);
 
   MidiPorts(MidiSystem system, std::string clientName, std::string inputName, std::string outputName,
             OnBlock onBlock);

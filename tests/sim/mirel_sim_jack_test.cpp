@@ -1,6 +1,5 @@
 // mirel-sim itself, on a real JACK server: its ports, its answers, unplug and replug,
 // its script and its traffic log. Real time is waited for here, always with a bound.
-#include <jack/jack.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -34,31 +33,29 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 // of the server's processing, its port connected but never fed.
 class PortLister {
  public:
-  PortLister() {
-    jack_status_t status{};
-    client_ = jack_client_open("sim-test-ports", JackNoStartServer, &status);
-  }
-  ~PortLister() {
-    if (client_) jack_client_close(client_);
-  }
-  PortLister(const PortLister&) = delete;
-  PortLister& operator=(const PortLister&) = delete;
+  PortLister() : client_(jack_midi::Client::open("sim-test-ports")) {}
 
   // The full names ("client:port") of the MIDI ports whose names contain `text`.
   std::vector<std::string> midiPorts(const std::string& text) const {
     std::vector<std::string> names;
     if (!client_) return names;
-    const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
-    if (!ports) return names;
-    for (const char** p = ports; *p; ++p) {
-      if (std::string(*p).find(text) != std::string::npos) names.push_back(*p);
+    for (const std::string& name : client_->ports(jack_midi::Client::Kind::all)) {
+      if (name.find(text) != std::string::npos) names.push_back(name);
     }
-    jack_free(ports);
     return names;
   }
 
+  // Whether the server still has a client of the simulator called `client`.
+  bool hasSimClient(const std::string& client) const {
+    if (!client_) return false;
+    for (const std::string& name : {client, client + "-01", client + "-probe"}) {
+      if (client_->hasClient(name)) return true;
+    }
+    return false;
+  }
+
  private:
-  jack_client_t* client_ = nullptr;
+  std::unique_ptr<jack_midi::Client> client_;
 };
 
 const std::string kIdentityRequest = "F0 7E 00 06 01 F7";
@@ -160,6 +157,9 @@ class MirelSimOnJack : public testing::Test {
       sim_->write("quit\n");
       EXPECT_TRUE(sim_->waitForExit(std::chrono::seconds(10))) << "mirel-sim did not quit";
       sim_.reset();
+      // The server removes the clients of a program that has ended; once it has, it
+      // stops at once when the suite ends.
+      EXPECT_TRUE(eventually([&] { return !ports_->hasSimClient(client_); }));
     }
     ::unlink(log_.c_str());
     ::unlink(output_.c_str());

@@ -42,15 +42,31 @@ bool JackServer::waitUntil(const std::function<bool()>& condition, std::chrono::
 }
 
 std::unique_ptr<JackServer> JackServer::start(Options options) {
-  std::unique_ptr<JackServer> server(new JackServer());
-  server->name_ = options.name.empty() ? "mirel-test-" + std::to_string(getpid()) : options.name;
-  setenv("JACK_DEFAULT_SERVER", server->name_.c_str(), 1);
-  setenv("JACK_NO_START_SERVER", "1", 1);
   // libjack's complaints while the server is not up yet stay out of the test output.
   jack_set_error_function([](const char*) {});
   jack_set_info_function([](const char*) {});
+  setenv("JACK_NO_START_SERVER", "1", 1);
+  if (!options.name.empty()) return startNamed(options.name, options, true);
+  // A name of a small pool that no running server has: jackd keeps at most 8 servers
+  // in its registry and reclaims the entry of a dead server only when a server of the
+  // same name starts, so names that change every run would fill the registry with the
+  // servers of killed test programs.
+  const int first = static_cast<int>(getpid() % kNamePool);
+  std::unique_ptr<JackServer> server;
+  for (int i = 0; i < kNamePool; ++i) {
+    const std::string name = "mirel-test-" + std::to_string((first + i) % kNamePool);
+    if (answers(name)) continue;  // another program's
+    server = startNamed(name, options, false);
+    if (server->running()) return server;
+  }
+  return server;
+}
 
-  if (answers(server->name_)) {
+std::unique_ptr<JackServer> JackServer::startNamed(const std::string& name, const Options& options, bool reuse) {
+  std::unique_ptr<JackServer> server(new JackServer());
+  server->name_ = name;
+  setenv("JACK_DEFAULT_SERVER", server->name_.c_str(), 1);
+  if (reuse && answers(server->name_)) {
     server->running_ = true;
     return server;
   }
@@ -61,10 +77,11 @@ std::unique_ptr<JackServer> JackServer::start(Options options) {
     return server;
   }
   // The server goes when this program goes, however it ends (a crash, a killed
-  // test): SIGTERM, so it removes its shared memory.
+  // test): SIGKILL, since a server left waiting for a client that died can ignore
+  // SIGTERM (the destructor asks with SIGTERM first, so it removes its shared memory).
   test_support::ChildProcess::Options childOptions;
   childOptions.outputFile = server->logPath_;
-  childOptions.deathSignal = SIGTERM;
+  childOptions.deathSignal = SIGKILL;
   server->process_ = test_support::ChildProcess::start({"jackd", "--no-realtime", "-n", server->name_, "-d", "dummy",
                                                         "-r", std::to_string(options.sampleRate), "-p",
                                                         std::to_string(options.period)},

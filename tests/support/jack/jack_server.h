@@ -26,16 +26,16 @@ namespace jack_test {
 class JackServer {
  public:
   struct Options {
-    // Empty: "mirel-test-<pid>", unique to this test program's run.
+    // Empty: the first of "mirel-test-0" … "mirel-test-7" on which no server runs.
     std::string name;
     int sampleRate = 48000;
     int period = 64;
     std::chrono::milliseconds startTimeout{10000};
   };
 
-  // Starts `jackd --no-realtime -d dummy` under the name unless a server of that name
-  // already answers, and waits until it answers. Check running(); error() says why
-  // not (with the end of the server's output).
+  // Starts `jackd --no-realtime -d dummy` and waits until it answers; with a name
+  // given, uses the server of that name when one already answers. Check running();
+  // error() says why not (with the end of the server's output).
   static std::unique_ptr<JackServer> start(Options options);
   static std::unique_ptr<JackServer> start() { return start(Options{}); }
 
@@ -61,6 +61,8 @@ class JackServer {
 
  private:
   JackServer() = default;
+  static constexpr int kNamePool = 8;
+  static std::unique_ptr<JackServer> startNamed(const std::string& name, const Options& options, bool reuse);
 
   std::string name_;
   std::string logPath_;

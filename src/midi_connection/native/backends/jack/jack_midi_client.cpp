@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -59,12 +60,18 @@ class ClientCore {
 
   explicit ClientCore(jack_client_t* client) : client_(client) {}
 
-  // Stops and closes the client when its server is still there. Called once, by the
-  // deleter of the last shared_ptr; false when the core must be kept (server gone).
+  // Stops the client; false when its server went away (it can never be used again).
+  // Called once the last owner has let go (see Parking).
   bool finish() {
     stop();
-    if (gone()) return false;
-    jack_client_close(client_);  // unregisters the ports still registered
+    return !gone();
+  }
+
+  // Back into the process cycle for a new owner; false when JACK refuses.
+  bool restart() {
+    if (gone() || jack_activate(client_) != 0) return false;
+    deactivated_ = false;
+    stopped_ = false;
     return true;
   }
 
@@ -129,9 +136,8 @@ class ClientCore {
       keep(std::move(slot));
       return;
     }
-    // A stopped client still has its ports (closing it removes them); a dead
-    // server's client is never touched.
-    if (!stopped() && !gone()) jack_port_unregister(client_, slot->port);
+    // A dead server's client is never touched.
+    if (!gone()) jack_port_unregister(client_, slot->port);
   }
 
   void stop() {
@@ -163,7 +169,10 @@ class ClientCore {
   }
 
   jack_client_t* client() const { return client_; }
+  // The name JACK gave, the name asked for and the server's (JACK_DEFAULT_SERVER).
   std::string name;
+  std::string requestedName;
+  std::string server;
 
  private:
   // Waits until every cycle started so far has finished; false when that did not
@@ -262,23 +271,73 @@ class ClientCore {
   std::array<std::unique_ptr<Slot>, kSlots> owned_{};
 };
 
-std::unique_ptr<Client> Client::open(const std::string& name) {
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-  if (client == nullptr) return nullptr;
-  auto* core = new ClientCore(client);
-  core->name = jack_get_client_name(client);
-  jack_set_process_callback(client, &ClientCore::process, core);
-  jack_on_shutdown(client, &ClientCore::onShutdown, core);
-  if (jack_activate(client) != 0) {
-    jack_client_close(client);
-    delete core;
+namespace {
+
+// Clients whose owners let go, stopped and without ports, for the next owner that
+// asks for the same name on the same server. A client is never closed while the
+// process runs: jack_client_close cancels the client's notification thread
+// asynchronously, and when that thread is just handling another client's arrival or
+// departure it leaves libjack's process-wide synchro mutex locked, so every later
+// client open, close or notification in the process waits forever (and the server
+// with it). The server removes these clients when the process ends.
+class Parking {
+ public:
+  static Parking& instance() {
+    static auto* parking = new Parking();  // never destroyed: clients outlive statics
+    return *parking;
+  }
+
+  void park(ClientCore* core) {
+    std::lock_guard lock(mutex_);
+    parked_.push_back(core);
+  }
+
+  // A parked client for `name` on `server`, back in the process cycle; the one JACK
+  // named exactly `name` first. nullptr when there is none.
+  ClientCore* take(const std::string& name, const std::string& server) {
+    std::lock_guard lock(mutex_);
+    for (const bool exact : {true, false}) {
+      for (auto it = parked_.begin(); it != parked_.end(); ++it) {
+        ClientCore* core = *it;
+        if (core->requestedName != name || core->server != server || (exact && core->name != name)) continue;
+        parked_.erase(it);
+        if (core->restart()) return core;
+        return nullptr;  // its server went away: left alone for good
+      }
+    }
     return nullptr;
   }
-  // The last owner stops and closes the client; a dead server's client is kept, with
-  // everything its threads may still reach.
+
+ private:
+  std::mutex mutex_;
+  std::vector<ClientCore*> parked_;
+};
+
+std::string serverName() {
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  return server != nullptr ? server : "default";
+}
+
+}  // namespace
+
+std::unique_ptr<Client> Client::open(const std::string& name) {
+  const std::string server = serverName();
+  ClientCore* core = Parking::instance().take(name, server);
+  if (core == nullptr) {
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (client == nullptr) return nullptr;
+    core = new ClientCore(client);  // never deleted: parked or left alone (see Parking)
+    core->name = jack_get_client_name(client);
+    core->requestedName = name;
+    core->server = server;
+    jack_set_process_callback(client, &ClientCore::process, core);
+    jack_on_shutdown(client, &ClientCore::onShutdown, core);
+    if (jack_activate(client) != 0) return nullptr;
+  }
+  // The last owner (this Client or a port) stops the client and parks it.
   std::shared_ptr<ClientCore> shared(core, [](ClientCore* last) {
-    if (last->finish()) delete last;
+    if (last->finish()) Parking::instance().park(last);
   });
   return std::unique_ptr<Client>(new Client(std::move(shared)));
 }
@@ -331,6 +390,14 @@ std::vector<std::string> Client::ports(Kind kind) const {
 bool Client::hasPort(const std::string& fullName) const {
   if (core_->gone()) return false;
   return jack_port_by_name(core_->client(), fullName.c_str()) != nullptr;
+}
+
+bool Client::hasClient(const std::string& name) const {
+  if (core_->gone()) return false;
+  char* uuid = jack_get_uuid_for_client_name(core_->client(), name.c_str());
+  if (uuid == nullptr) return false;
+  jack_free(uuid);
+  return true;
 }
 
 InputPort::InputPort(std::shared_ptr<ClientCore> core, int slot, std::string fullName)

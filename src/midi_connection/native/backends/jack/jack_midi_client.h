@@ -6,12 +6,19 @@
 //
 // Why not RtMidi on JACK: RtMidi 5.0 gives every port a client of its own and, when
 // the port goes, frees the port's queue while that client's process thread may still
-// be reading it (see the plug-in's README). Here the client lives as long as this
-// object; a port leaves the process thread's table first, the port is unregistered
-// and its memory freed only once the process thread has finished every cycle that
-// could have seen it, and the client is deactivated (its process thread joined)
-// before it is closed.
-//
+// be reading it (see the plug-in's README). Here:
+// - a port leaves the process thread's table first; it is unregistered and its memory
+//   freed only once the process thread has finished every cycle that could have seen
+//   it;
+// - a client is never closed while the process runs: when its last owner lets go it is
+//   deactivated (its process thread joined, after our callback is out of the table)
+//   and kept, without ports, for the next open() of the same name. jack_client_close
+//   cancels the client's notification thread asynchronously, and one cancelled while
+//   handling another client's arrival or departure leaves libjack's process-wide
+//   synchro mutex locked: every later client open, close or notification of the
+//   process then waits forever. The server removes the kept clients when the process
+//   ends.
+
 // Threads:
 // - open, close (destroying a port), connect, the listings and stop(): one thread at
 //   a time (the owner's thread). They never run under a lock the block callback
@@ -86,10 +93,12 @@ class Client {
   using OnBlock = std::function<void(std::span<const std::uint8_t>)>;
 
   // Opens and activates a client named `name` (JACK numbers a name already taken:
-  // "name-01") on the running server; never starts one. nullptr when no server answers.
+  // "name-01") on the running server (JACK_DEFAULT_SERVER), or takes back one this
+  // process opened under that name before; never starts a server. nullptr when no
+  // server answers.
   static std::unique_ptr<Client> open(const std::string& name);
-  // Stops the client (see stop()) and closes it, unless its server went away. Ports
-  // still open keep what they need and close harmlessly later.
+  // Stops the client (see stop()). Ports still open keep the client; once the last
+  // goes, the client is kept for the next open() of its name (never closed, see above).
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -114,11 +123,12 @@ class Client {
   enum class Kind { sources, destinations, all };
   std::vector<std::string> ports(Kind kind) const;
   bool hasPort(const std::string& fullName) const;
+  // Whether the server has a client of that name (ours, kept ones included).
+  bool hasClient(const std::string& name) const;
 
   // Ends the client's part in the process cycle: no callback runs once this returns,
-  // output ports fall silent and the process thread is gone. A process with several
-  // clients stops them all before it closes any (closing a client changes what the
-  // others' process threads use). Idempotent.
+  // output ports fall silent and the process thread is gone (ports still registered
+  // stay until they are destroyed). Idempotent.
   void stop();
 
  private:
