@@ -1,10 +1,13 @@
 #pragma once
 
 // A JACK server for one test program: the dummy driver, no real-time scheduling, no
-// sound hardware, under a server name private to the test run. The name goes into
-// this process's JACK_DEFAULT_SERVER, so every JACK client the program opens (RtMidi's
-// too) talks to it; JACK_NO_START_SERVER is set so no client ever starts one by
-// itself.
+// sound hardware, under a name no other running server has. The name goes into this
+// process's JACK_DEFAULT_SERVER, so every JACK client the program opens (and the
+// programs it starts) talks to it; JACK_NO_START_SERVER is set so no client ever
+// starts one by itself. The server dies with the test program, however it ends.
+//
+// Clients of the test talk MIDI through jack_midi::Client (src/midi_connection/
+// native/backends/jack), whose ports close safely, never through RtMidi's JACK API.
 //
 //   static std::unique_ptr<jack_test::JackServer> server;
 //   static void SetUpTestSuite() { server = jack_test::JackServer::start(); ASSERT_TRUE(server->running()); }

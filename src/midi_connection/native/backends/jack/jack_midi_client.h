@@ -30,6 +30,10 @@
 // The server going away (jack_on_shutdown): the client and its ports are left as they
 // are, never closed or unregistered (libjack crashes on a dead server's client), sends
 // are refused, and the memory is kept until the process ends.
+//
+// Kept clients call back into this code when their server goes away: a shared library
+// built with it (the plug-in) stays loaded until the process ends (the editor never
+// unloads plug-ins).
 
 #include <chrono>
 #include <cstddef>
