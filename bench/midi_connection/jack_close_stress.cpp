@@ -319,8 +319,11 @@ int main(int argc, char** argv) {
     const int count = std::min(options.batch, options.cycles - done);
     int fds[2];
     if (pipe(fds) != 0) return 2;
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // a worker never outlives the run
+      if (getppid() != parent) _exit(0);
       close(fds[0]);
       worker(options, done, count, fds[1]);
     }

@@ -292,6 +292,13 @@ class Parking {
     parked_.push_back(core);
   }
 
+  // A client whose server went away (or that JACK would not activate): never touched
+  // again, kept with everything libjack's threads may still reach.
+  void abandon(ClientCore* core) {
+    std::lock_guard lock(mutex_);
+    abandoned_.push_back(core);
+  }
+
   // A parked client for `name` on `server`, back in the process cycle; the one JACK
   // named exactly `name` first. nullptr when there is none.
   ClientCore* take(const std::string& name, const std::string& server) {
@@ -302,7 +309,8 @@ class Parking {
         if (core->requestedName != name || core->server != server || (exact && core->name != name)) continue;
         parked_.erase(it);
         if (core->restart()) return core;
-        return nullptr;  // its server went away: left alone for good
+        abandoned_.push_back(core);  // its server went away
+        return nullptr;
       }
     }
     return nullptr;
@@ -311,6 +319,7 @@ class Parking {
  private:
   std::mutex mutex_;
   std::vector<ClientCore*> parked_;
+  std::vector<ClientCore*> abandoned_;
 };
 
 std::string serverName() {
@@ -333,11 +342,18 @@ std::unique_ptr<Client> Client::open(const std::string& name) {
     core->server = server;
     jack_set_process_callback(client, &ClientCore::process, core);
     jack_on_shutdown(client, &ClientCore::onShutdown, core);
-    if (jack_activate(client) != 0) return nullptr;
+    if (jack_activate(client) != 0) {
+      Parking::instance().abandon(core);
+      return nullptr;
+    }
   }
   // The last owner (this Client or a port) stops the client and parks it.
   std::shared_ptr<ClientCore> shared(core, [](ClientCore* last) {
-    if (last->finish()) Parking::instance().park(last);
+    if (last->finish()) {
+      Parking::instance().park(last);
+    } else {
+      Parking::instance().abandon(last);
+    }
   });
   return std::unique_ptr<Client>(new Client(std::move(shared)));
 }
