@@ -57,9 +57,9 @@ class RawClient {
     const std::optional<std::string> source = find(jack_midi::Client::Kind::sources);
     const std::optional<std::string> destination = find(jack_midi::Client::Kind::destinations);
     if (!source || !destination) return;
-    in_ = client_->openInput("raw-in", [this](std::span<const std::uint8_t>) { ++received_; });
-    out_ = client_->openOutput("raw-out");
-    connected_ = in_ && out_ && client_->connect(*in_, *source) && client_->connect(*out_, *destination);
+    in_ = jack_midi::InputPort::open("raw", "raw-in", [this](std::span<const std::uint8_t>) { ++received_; });
+    out_ = jack_midi::OutputPort::open("raw", "raw-out");
+    connected_ = in_ && out_ && in_->connect(*source) && out_->connect(*destination);
   }
   bool open() const { return connected_; }
   // Sends and waits (spinning) for the echo: the round trip in microseconds, or none

@@ -16,7 +16,8 @@ namespace {
 void quiet(const char*) {}
 
 bool jackServerRuns(const std::string& clientName) {
-  // Ask without starting a server, and without JACK's complaints on stderr.
+  // Ask without starting a server, and without JACK's complaints on stderr. The
+  // probe's client is kept for the program's life (JACK clients are never closed).
   jack_set_error_function(quiet);
   jack_set_info_function(quiet);
   return jack_midi::Client::open(clientName + "-probe") != nullptr;
@@ -50,12 +51,7 @@ MidiPorts::MidiPorts(MidiSystem system, std::string clientName, std::string inpu
       outputName_(std::move(outputName)),
       onBlock_(std::move(onBlock)) {}
 
-MidiPorts::~MidiPorts() {
-  close();
-  // Both clients leave the process cycle before either closes.
-  if (inputClient_) inputClient_->stop();
-  if (outputClient_) outputClient_->stop();
-}
+MidiPorts::~MidiPorts() { close(); }
 
 bool MidiPorts::open(std::string& error) {
   if (isOpen()) return true;
@@ -78,18 +74,12 @@ bool MidiPorts::open(std::string& error) {
 }
 
 bool MidiPorts::openJack(std::string& error) {
-  if (!outputClient_) outputClient_ = jack_midi::Client::open(clientName_);
-  if (outputClient_ && !inputClient_) inputClient_ = jack_midi::Client::open(clientName_);
-  if (!outputClient_ || !inputClient_) {
-    error = "the JACK server refuses a client named " + clientName_;
-    return false;
-  }
-  auto output = outputClient_->openOutput(outputName_);
-  auto input = inputClient_->openInput(inputName_, [this](std::span<const std::uint8_t> message) {
+  auto output = jack_midi::OutputPort::open(clientName_, outputName_);
+  auto input = jack_midi::InputPort::open(clientName_, inputName_, [this](std::span<const std::uint8_t> message) {
     if (!message.empty()) onBlock_(std::vector<int>(message.begin(), message.end()));
   });
   if (!output || !input) {
-    error = "the JACK server refuses the ports";
+    error = "the JACK server refuses client " + clientName_ + " or its ports";
     return false;
   }
   jackOutput_ = std::move(output);
@@ -101,7 +91,8 @@ bool MidiPorts::openJack(std::string& error) {
 void MidiPorts::close() {
   if (!open_) return;
   open_ = false;
-  // JACK: the ports go, the clients stay; closing returns once no callback runs.
+  // JACK: the ports go, their clients are kept for the replug; closing returns once
+  // no callback runs.
   jackInput_.reset();
   jackOutput_.reset();
   // ALSA keeps a virtual port until its client goes.

@@ -19,10 +19,10 @@ class OutputPort;
 namespace sim {
 
 // The device's two MIDI ports: an input the editor writes to and an output it reads
-// from. On JACK two clients of our own (the output's first, so it is named as asked
-// and the input's gets JACK's number), kept for the program's whole life: unplugging
-// removes the ports, replugging registers them again (jack_midi::Client, whose ports
-// close safely while the clients run). On the ALSA sequencer RtMidi's virtual ports.
+// from. On JACK a client per port (the output's first, so it is named as asked and the
+// input's gets JACK's number: "Mirel" and "Mirel-01"); unplugging removes the ports,
+// replugging opens them again on the same clients (jack_midi, whose ports open and
+// close safely). On the ALSA sequencer RtMidi's virtual ports.
 // Opened and closed from the main thread; received blocks arrive on a thread of the
 // MIDI system (JACK's process thread, RtMidi's ALSA thread).
 class MidiPorts {
@@ -64,8 +64,6 @@ class MidiPorts {
   std::unique_ptr<RtMidiIn> input_;
   std::unique_ptr<RtMidiOut> output_;
   // JACK
-  std::unique_ptr<jack_midi::Client> outputClient_;
-  std::unique_ptr<jack_midi::Client> inputClient_;
   std::unique_ptr<jack_midi::OutputPort> jackOutput_;
   std::unique_ptr<jack_midi::InputPort> jackInput_;
   bool open_ = false;

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -63,7 +64,7 @@ const std::string kIdentityReply = "F0 7E 00 06 02 52 72 00 0B 00 30 31 31 31 F7
 const std::string kVersionRequest = "F0 52 00 00 46 05 F7";
 
 // The editor's end of the cable: a JACK MIDI client connected to the simulator's ports
-// (jack_midi::Client, whose ports close safely while it runs).
+// (jack_midi, whose ports open and close safely).
 class EditorEnd {
  public:
   EditorEnd() : client_(jack_midi::Client::open("sim-test-editor")) {}
@@ -77,12 +78,12 @@ class EditorEnd {
     const auto source = find(jack_midi::Client::Kind::sources, client, inputWord);
     const auto destination = find(jack_midi::Client::Kind::destinations, client, outputWord);
     if (!source || !destination) return false;
-    in_ = client_->openInput("in", [this](std::span<const std::uint8_t> message) {
+    in_ = jack_midi::InputPort::open("sim-test-editor", "in", [this](std::span<const std::uint8_t> message) {
       std::lock_guard lock(mutex_);
       messages_.push_back(text(std::vector<int>(message.begin(), message.end())));
     });
-    out_ = client_->openOutput("out");
-    return in_ && out_ && client_->connect(*in_, *source) && client_->connect(*out_, *destination);
+    out_ = jack_midi::OutputPort::open("sim-test-editor", "out");
+    return in_ && out_ && in_->connect(*source) && out_->connect(*destination);
   }
 
   void disconnect() {
@@ -128,7 +129,7 @@ class EditorEnd {
 
   std::mutex mutex_;
   std::vector<std::string> messages_;
-  std::unique_ptr<jack_midi::Client> client_;
+  std::unique_ptr<jack_midi::Client> client_;  // lists the ports
   std::unique_ptr<jack_midi::InputPort> in_;
   std::unique_ptr<jack_midi::OutputPort> out_;
 };
@@ -205,9 +206,15 @@ TEST_F(MirelSimOnJack, AnswersTheIdentityRequestOnItsEditorPorts) {
   EditorEnd editor;
   ASSERT_TRUE(editor.connect(client_, "Editor", "Editor"));
   ASSERT_TRUE(editor.identify()) << file(output_) << file(log_);
+  // A request sent again while the first answer was on its way is answered too: the
+  // identity reply comes first, the version request after it, nothing else.
+  ASSERT_TRUE(eventually([&] {
+    const auto received = editor.messages();
+    return std::find(received.begin(), received.end(), kVersionRequest) != received.end();
+  })) << file(log_);
   const auto received = editor.messages();
-  EXPECT_THAT(std::vector<std::string>(received.begin(), received.begin() + 2),
-              testing::ElementsAre(kIdentityReply, kVersionRequest));
+  EXPECT_EQ(received.front(), kIdentityReply);
+  EXPECT_THAT(received, testing::Each(testing::AnyOf(kIdentityReply, kVersionRequest)));
   const std::string log = file(log_);
   EXPECT_THAT(log, HasSubstr("\"dir\":\"in\",\"bytes\":\"" + kIdentityRequest + "\"}"));
   EXPECT_THAT(log, HasSubstr("\"dir\":\"out\",\"bytes\":\"" + kIdentityReply + "\"}"));

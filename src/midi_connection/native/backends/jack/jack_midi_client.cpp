@@ -4,11 +4,9 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -23,14 +21,14 @@ constexpr std::size_t kQueueBytes = 16384;
 // The longest System Exclusive message put together from pieces; longer ones are
 // dropped (no allocation on the process thread).
 constexpr std::size_t kAssemblyBytes = 65536;
-// How long closing waits for the process thread to finish a cycle that may still see
-// the port. Far beyond any cycle; should it ever pass, the port is left registered
-// and its memory kept rather than freed under the process thread.
+// How long stopping waits for a running cycle of ours. Far beyond any cycle; should it
+// ever pass, the client is left active (its process thread is never cancelled inside
+// our callback) and never used again.
 constexpr std::chrono::seconds kCycleWait{5};
 
 }  // namespace
 
-// One port as the process thread sees it.
+// A port as the process thread sees it.
 struct Slot {
   ~Slot() {
     if (queue != nullptr) jack_ringbuffer_free(queue);
@@ -38,7 +36,7 @@ struct Slot {
   jack_port_t* port = nullptr;
   bool input = false;
   // Input: the callback and a System Exclusive message arriving in pieces.
-  Client::OnBlock onBlock;
+  InputPort::OnBlock onBlock;
   std::vector<std::uint8_t> assembly;
   bool assembling = false;
   // Output: blocks waiting for the process thread, each a 4-byte size and its bytes;
@@ -47,46 +45,21 @@ struct Slot {
   std::mutex sendMutex;
 };
 
-// The client and the table of its ports that the process thread reads.
-//
-// Retiring a port: the owner removes it from the table, then waits until every
-// process cycle that started before the removal has finished (started_/finished_
-// count cycles; cycles of one client never overlap). A cycle that starts later loads
-// the emptied table entry, so after the wait nothing on the process thread can still
-// hold the port, and it can be unregistered and freed.
+// One JACK client, never closed (see the header): idle and kept, or carrying one port.
 class ClientCore {
  public:
-  static constexpr std::size_t kSlots = 64;
-
   explicit ClientCore(jack_client_t* client) : client_(client) {}
-
-  // Stops the client; false when its server went away (it can never be used again).
-  // Called once the last owner has let go (see Parking).
-  bool finish() {
-    stop();
-    return !gone();
-  }
-
-  // Back into the process cycle for a new owner; false when JACK refuses.
-  bool restart() {
-    if (gone() || jack_activate(client_) != 0) return false;
-    deactivated_ = false;
-    stopped_ = false;
-    return true;
-  }
 
   static int process(jack_nframes_t frames, void* self) {
     auto* core = static_cast<ClientCore*>(self);
     const std::uint64_t cycle = core->started_.fetch_add(1) + 1;
-    for (std::atomic<Slot*>& entry : core->table_) {
-      Slot* slot = entry.load();
-      if (slot == nullptr) continue;
-      void* buffer = jack_port_get_buffer(slot->port, frames);
-      if (buffer == nullptr) continue;
-      if (slot->input) {
-        receive(*slot, buffer);
-      } else {
-        transmit(*slot, buffer);
+    if (Slot* slot = core->slot_.load()) {
+      if (void* buffer = jack_port_get_buffer(slot->port, frames)) {
+        if (slot->input) {
+          receive(*slot, buffer);
+        } else {
+          transmit(*slot, buffer);
+        }
       }
     }
     core->finished_.store(cycle, std::memory_order_release);
@@ -96,89 +69,79 @@ class ClientCore {
   static void onShutdown(void* self) { static_cast<ClientCore*>(self)->gone_ = true; }
 
   bool gone() const { return gone_.load(); }
-  bool stopped() const { return stopped_.load(); }
+  jack_client_t* client() const { return client_; }
 
-  // Registers a port; the slot number, or -1.
-  int add(const std::string& shortName, bool input, Client::OnBlock onBlock, std::string& fullName) {
-    if (gone() || stopped()) return -1;
-    std::lock_guard lock(ownerMutex_);
-    std::size_t index = 0;
-    while (index < kSlots && owned_[index]) ++index;
-    if (index == kSlots) return -1;
-    auto slot = std::make_unique<Slot>();
-    slot->input = input;
-    if (input) {
-      slot->onBlock = std::move(onBlock);
-      slot->assembly.reserve(kAssemblyBytes);
-    } else {
-      slot->queue = jack_ringbuffer_create(kQueueBytes);
-      if (slot->queue == nullptr) return -1;
-    }
-    slot->port = jack_port_register(client_, shortName.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                    input ? JackPortIsInput : JackPortIsOutput, 0);
-    if (slot->port == nullptr) return -1;
+  // Registers the port on the inactive client, then activates it; false (the client
+  // inactive and without the port) when JACK refuses.
+  bool attach(std::unique_ptr<Slot> slot, const std::string& portName, std::string& fullName) {
+    if (gone()) return false;
+    slot->port = jack_port_register(client_, portName.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                    slot->input ? JackPortIsInput : JackPortIsOutput, 0);
+    if (slot->port == nullptr) return false;
     fullName = jack_port_name(slot->port);
-    table_[index].store(slot.get());
-    owned_[index] = std::move(slot);
-    return static_cast<int>(index);
-  }
-
-  // Takes the port out of the process cycle, unregisters it and frees it.
-  void remove(int index) {
-    std::unique_ptr<Slot> slot;
-    {
-      std::lock_guard lock(ownerMutex_);
-      slot = std::move(owned_[static_cast<std::size_t>(index)]);
+    slot_.store(slot.get());
+    if (jack_activate(client_) != 0) {
+      slot_.store(nullptr);
+      if (!gone()) jack_port_unregister(client_, slot->port);
+      return false;
     }
-    if (!slot) return;
-    table_[static_cast<std::size_t>(index)].store(nullptr);
-    if (!waitForCycles()) {
-      keep(std::move(slot));
-      return;
-    }
-    // A dead server's client is never touched.
-    if (!gone()) jack_port_unregister(client_, slot->port);
-  }
-
-  void stop() {
-    if (stopped_.exchange(true)) return;
-    for (std::atomic<Slot*>& entry : table_) entry.store(nullptr);
-    if (gone()) return;
-    // No callback of ours runs when the process thread is cancelled.
-    waitForCycles();
-    jack_deactivate(client_);  // joins the process thread
-    deactivated_ = true;
-  }
-
-  bool send(int index, std::span<const std::uint8_t> block, std::chrono::milliseconds room) {
-    if (block.empty() || block.size() > kMaxBlockBytes) return false;
-    Slot* slot = owned_[static_cast<std::size_t>(index)].get();
-    if (slot == nullptr || slot->queue == nullptr) return false;
-    std::lock_guard lock(slot->sendMutex);
-    const std::size_t needed = sizeof(std::uint32_t) + block.size();
-    const auto deadline = Clock::now() + room;
-    while (jack_ringbuffer_write_space(slot->queue) < needed) {
-      if (gone() || stopped() || Clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    if (gone() || stopped()) return false;
-    const auto size = static_cast<std::uint32_t>(block.size());
-    jack_ringbuffer_write(slot->queue, reinterpret_cast<const char*>(&size), sizeof size);
-    jack_ringbuffer_write(slot->queue, reinterpret_cast<const char*>(block.data()), block.size());
+    owned_ = std::move(slot);
+    active_ = true;
+    stopped_ = false;
     return true;
   }
 
-  jack_client_t* client() const { return client_; }
+  // Our callback out of the cycle, then the client deactivated (its process thread
+  // joined); false when that could not be done safely (the server went away, or a cycle
+  // of ours did not end in time). Idempotent.
+  bool stop() {
+    if (stopped_.exchange(true)) return active_ == false;
+    slot_.store(nullptr);
+    if (!active_) return true;
+    if (gone() || !waitForCycles()) return false;
+    jack_deactivate(client_);
+    active_ = false;
+    return true;
+  }
+
+  // Stops the client and unregisters the port (on the inactive client); false when the
+  // client can never be used again.
+  bool detach() {
+    const bool stopped = stop();
+    if (!stopped || gone()) {
+      keep(std::move(owned_));  // the process thread may still reach it
+      return false;
+    }
+    if (owned_) jack_port_unregister(client_, owned_->port);
+    owned_.reset();
+    return true;
+  }
+
+  bool send(std::span<const std::uint8_t> block, std::chrono::milliseconds room) {
+    if (block.empty() || block.size() > kMaxBlockBytes || !owned_ || owned_->queue == nullptr) return false;
+    Slot& slot = *owned_;
+    std::lock_guard lock(slot.sendMutex);
+    const std::size_t needed = sizeof(std::uint32_t) + block.size();
+    const auto deadline = Clock::now() + room;
+    while (jack_ringbuffer_write_space(slot.queue) < needed) {
+      if (gone() || stopped_.load() || Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    if (gone() || stopped_.load()) return false;
+    const auto size = static_cast<std::uint32_t>(block.size());
+    jack_ringbuffer_write(slot.queue, reinterpret_cast<const char*>(&size), sizeof size);
+    jack_ringbuffer_write(slot.queue, reinterpret_cast<const char*>(block.data()), block.size());
+    return true;
+  }
+
   // The name JACK gave, the name asked for and the server's (JACK_DEFAULT_SERVER).
   std::string name;
   std::string requestedName;
   std::string server;
 
  private:
-  // Waits until every cycle started so far has finished; false when that did not
-  // happen in time (or the server went away meanwhile).
+  // Waits until every cycle started so far has finished.
   bool waitForCycles() {
-    if (deactivated_.load()) return true;
     const std::uint64_t seen = started_.load();
     const auto deadline = Clock::now() + kCycleWait;
     while (finished_.load(std::memory_order_acquire) < seen) {
@@ -190,6 +153,7 @@ class ClientCore {
 
   // Memory the process thread may still reach stays until the process ends.
   static void keep(std::unique_ptr<Slot> slot) {
+    if (!slot) return;
     static std::mutex mutex;
     static auto* kept = new std::vector<Slot*>();  // never freed, on purpose
     std::lock_guard lock(mutex);
@@ -262,58 +226,60 @@ class ClientCore {
 
   jack_client_t* client_;
   std::atomic<bool> gone_{false};
-  std::atomic<bool> stopped_{false};
-  std::atomic<bool> deactivated_{false};
-  std::array<std::atomic<Slot*>, kSlots> table_{};
+  std::atomic<Slot*> slot_{nullptr};
   std::atomic<std::uint64_t> started_{0};
   std::atomic<std::uint64_t> finished_{0};
-  std::mutex ownerMutex_;
-  std::array<std::unique_ptr<Slot>, kSlots> owned_{};
+  std::atomic<bool> stopped_{true};
+  bool active_ = false;
+  std::unique_ptr<Slot> owned_;
 };
 
 namespace {
 
-// Clients whose owners let go, stopped and without ports, for the next owner that
-// asks for the same name on the same server. A client is never closed while the
-// process runs: jack_client_close cancels the client's notification thread
-// asynchronously, and when that thread is just handling another client's arrival or
-// departure it leaves libjack's process-wide synchro mutex locked, so every later
-// client open, close or notification in the process waits forever (and the server
-// with it). The server removes these clients when the process ends.
+// Clients whose owners let go, inactive and without ports, for the next owner that asks
+// for the same name on the same server; and clients never to be used again. Never
+// destroyed: libjack's threads of these clients call back into them.
 class Parking {
  public:
   static Parking& instance() {
-    static auto* parking = new Parking();  // never destroyed: clients outlive statics
+    static auto* parking = new Parking();
     return *parking;
   }
 
-  void park(ClientCore* core) {
-    std::lock_guard lock(mutex_);
-    parked_.push_back(core);
-  }
-
-  // A client whose server went away (or that JACK would not activate): never touched
-  // again, kept with everything libjack's threads may still reach.
-  void abandon(ClientCore* core) {
-    std::lock_guard lock(mutex_);
-    abandoned_.push_back(core);
-  }
-
-  // A parked client for `name` on `server`, back in the process cycle; the one JACK
-  // named exactly `name` first. nullptr when there is none.
-  ClientCore* take(const std::string& name, const std::string& server) {
-    std::lock_guard lock(mutex_);
-    for (const bool exact : {true, false}) {
-      for (auto it = parked_.begin(); it != parked_.end(); ++it) {
-        ClientCore* core = *it;
-        if (core->requestedName != name || core->server != server || (exact && core->name != name)) continue;
-        parked_.erase(it);
-        if (core->restart()) return core;
-        abandoned_.push_back(core);  // its server went away
-        return nullptr;
+  // A kept client asked for under `name` on the current server (the one JACK named
+  // exactly `name` first), or a new one; nullptr when no server answers.
+  ClientCore* take(const std::string& name) {
+    const char* variable = std::getenv("JACK_DEFAULT_SERVER");
+    const std::string server = variable != nullptr ? variable : "default";
+    {
+      std::lock_guard lock(mutex_);
+      for (const bool exact : {true, false}) {
+        for (auto it = parked_.begin(); it != parked_.end(); ++it) {
+          ClientCore* core = *it;
+          if (core->requestedName != name || core->server != server || (exact && core->name != name)) continue;
+          parked_.erase(it);
+          if (!core->gone()) return core;
+          abandoned_.push_back(core);
+          break;
+        }
       }
     }
-    return nullptr;
+    jack_status_t status{};
+    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
+    if (client == nullptr) return nullptr;
+    auto* core = new ClientCore(client);
+    core->name = jack_get_client_name(client);
+    core->requestedName = name;
+    core->server = server;
+    jack_set_process_callback(client, &ClientCore::process, core);
+    jack_on_shutdown(client, &ClientCore::onShutdown, core);
+    return core;
+  }
+
+  // A client whose owner let go: `usable` when it is inactive and without ports.
+  void give(ClientCore* core, bool usable) {
+    std::lock_guard lock(mutex_);
+    (usable && !core->gone() ? parked_ : abandoned_).push_back(core);
   }
 
  private:
@@ -322,75 +288,52 @@ class Parking {
   std::vector<ClientCore*> abandoned_;
 };
 
-std::string serverName() {
-  const char* server = std::getenv("JACK_DEFAULT_SERVER");
-  return server != nullptr ? server : "default";
+bool connected(int result) { return result == 0 || result == EEXIST; }
+
+std::unique_ptr<Slot> makeSlot(bool input, InputPort::OnBlock onBlock) {
+  auto slot = std::make_unique<Slot>();
+  slot->input = input;
+  if (input) {
+    slot->onBlock = std::move(onBlock);
+    slot->assembly.reserve(kAssemblyBytes);
+  } else {
+    slot->queue = jack_ringbuffer_create(kQueueBytes);
+    if (slot->queue == nullptr) return nullptr;
+  }
+  return slot;
+}
+
+// A client carrying a new port, or nullptr (the client kept again).
+ClientCore* openPort(const std::string& clientName, const std::string& portName, bool input,
+                     InputPort::OnBlock onBlock, std::string& fullName) {
+  std::unique_ptr<Slot> slot = makeSlot(input, std::move(onBlock));
+  if (!slot) return nullptr;
+  ClientCore* core = Parking::instance().take(clientName);
+  if (core == nullptr) return nullptr;
+  if (!core->attach(std::move(slot), portName, fullName)) {
+    Parking::instance().give(core, true);
+    return nullptr;
+  }
+  return core;
+}
+
+void closePort(ClientCore* core) {
+  const bool usable = core->detach();
+  Parking::instance().give(core, usable);
 }
 
 }  // namespace
 
 std::unique_ptr<Client> Client::open(const std::string& name) {
-  const std::string server = serverName();
-  ClientCore* core = Parking::instance().take(name, server);
-  if (core == nullptr) {
-    jack_status_t status{};
-    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    if (client == nullptr) return nullptr;
-    core = new ClientCore(client);  // never deleted: parked or left alone (see Parking)
-    core->name = jack_get_client_name(client);
-    core->requestedName = name;
-    core->server = server;
-    jack_set_process_callback(client, &ClientCore::process, core);
-    jack_on_shutdown(client, &ClientCore::onShutdown, core);
-    if (jack_activate(client) != 0) {
-      Parking::instance().abandon(core);
-      return nullptr;
-    }
-  }
-  // The last owner (this Client or a port) stops the client and parks it.
-  std::shared_ptr<ClientCore> shared(core, [](ClientCore* last) {
-    if (last->finish()) {
-      Parking::instance().park(last);
-    } else {
-      Parking::instance().abandon(last);
-    }
-  });
-  return std::unique_ptr<Client>(new Client(std::move(shared)));
+  ClientCore* core = Parking::instance().take(name);
+  if (core == nullptr) return nullptr;
+  return std::unique_ptr<Client>(new Client(core));
 }
 
-Client::~Client() { stop(); }
+Client::~Client() { Parking::instance().give(core_, true); }
 
 const std::string& Client::name() const { return core_->name; }
 bool Client::gone() const { return core_->gone(); }
-void Client::stop() { core_->stop(); }
-
-std::unique_ptr<InputPort> Client::openInput(const std::string& shortName, OnBlock onBlock) {
-  std::string fullName;
-  const int slot = core_->add(shortName, true, std::move(onBlock), fullName);
-  if (slot < 0) return nullptr;
-  return std::unique_ptr<InputPort>(new InputPort(core_, slot, std::move(fullName)));
-}
-
-std::unique_ptr<OutputPort> Client::openOutput(const std::string& shortName) {
-  std::string fullName;
-  const int slot = core_->add(shortName, false, nullptr, fullName);
-  if (slot < 0) return nullptr;
-  return std::unique_ptr<OutputPort>(new OutputPort(core_, slot, std::move(fullName)));
-}
-
-namespace {
-bool connected(int result) { return result == 0 || result == EEXIST; }
-}  // namespace
-
-bool Client::connect(const InputPort& own, const std::string& other) {
-  if (core_->gone() || core_->stopped()) return false;
-  return connected(jack_connect(core_->client(), other.c_str(), own.fullName().c_str()));
-}
-
-bool Client::connect(const OutputPort& own, const std::string& other) {
-  if (core_->gone() || core_->stopped()) return false;
-  return connected(jack_connect(core_->client(), own.fullName().c_str(), other.c_str()));
-}
 
 std::vector<std::string> Client::ports(Kind kind) const {
   std::vector<std::string> names;
@@ -416,16 +359,41 @@ bool Client::hasClient(const std::string& name) const {
   return true;
 }
 
-InputPort::InputPort(std::shared_ptr<ClientCore> core, int slot, std::string fullName)
-    : core_(std::move(core)), slot_(slot), fullName_(std::move(fullName)) {}
-InputPort::~InputPort() { core_->remove(slot_); }
+std::unique_ptr<InputPort> InputPort::open(const std::string& clientName, const std::string& portName,
+                                           OnBlock onBlock) {
+  std::string fullName;
+  ClientCore* core = openPort(clientName, portName, true, std::move(onBlock), fullName);
+  if (core == nullptr) return nullptr;
+  return std::unique_ptr<InputPort>(new InputPort(core, std::move(fullName)));
+}
 
-OutputPort::OutputPort(std::shared_ptr<ClientCore> core, int slot, std::string fullName)
-    : core_(std::move(core)), slot_(slot), fullName_(std::move(fullName)) {}
-OutputPort::~OutputPort() { core_->remove(slot_); }
+InputPort::~InputPort() { closePort(core_); }
+bool InputPort::gone() const { return core_->gone(); }
+void InputPort::stop() { core_->stop(); }
+
+bool InputPort::connect(const std::string& source) {
+  if (core_->gone()) return false;
+  return connected(jack_connect(core_->client(), source.c_str(), fullName_.c_str()));
+}
+
+std::unique_ptr<OutputPort> OutputPort::open(const std::string& clientName, const std::string& portName) {
+  std::string fullName;
+  ClientCore* core = openPort(clientName, portName, false, nullptr, fullName);
+  if (core == nullptr) return nullptr;
+  return std::unique_ptr<OutputPort>(new OutputPort(core, std::move(fullName)));
+}
+
+OutputPort::~OutputPort() { closePort(core_); }
+bool OutputPort::gone() const { return core_->gone(); }
+void OutputPort::stop() { core_->stop(); }
+
+bool OutputPort::connect(const std::string& destination) {
+  if (core_->gone()) return false;
+  return connected(jack_connect(core_->client(), fullName_.c_str(), destination.c_str()));
+}
 
 bool OutputPort::send(std::span<const std::uint8_t> block, std::chrono::milliseconds room) {
-  return core_->send(slot_, block, room);
+  return core_->send(block, room);
 }
 
 }  // namespace jack_midi

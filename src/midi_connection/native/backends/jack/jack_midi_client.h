@@ -1,35 +1,33 @@
 #pragma once
 
-// A JACK client with MIDI ports that open and close safely while the client runs: the
-// one way this project talks MIDI on JACK (the plug-in's Linux backend, mirel-sim and
-// the tests' stand-ins for the device and the editor).
+// JACK MIDI ports that open and close safely: the one way this project talks MIDI on
+// JACK (the plug-in's Linux backend, mirel-sim, the tests' stand-ins for the device
+// and the editor, the benchmark).
 //
-// Why not RtMidi on JACK: RtMidi 5.0 gives every port a client of its own and, when
-// the port goes, frees the port's queue while that client's process thread may still
-// be reading it (see the plug-in's README). Here:
-// - a port leaves the process thread's table first; it is unregistered and its memory
-//   freed only once the process thread has finished every cycle that could have seen
-//   it;
-// - a client is never closed while the process runs: when its last owner lets go it is
-//   deactivated (its process thread joined, after our callback is out of the table)
-//   and kept, without ports, for the next open() of the same name. jack_client_close
-//   cancels the client's notification thread asynchronously, and one cancelled while
-//   handling another client's arrival or departure leaves libjack's process-wide
-//   synchro mutex locked: every later client open, close or notification of the
-//   process then waits forever. The server removes the kept clients when the process
-//   ends.
-
-// Threads:
-// - open, close (destroying a port), connect, the listings and stop(): one thread at
-//   a time (the owner's thread). They never run under a lock the block callback
-//   takes: closing an input port waits for a running callback.
-// - An input port's callback runs on the client's process thread, one block per
-//   received MIDI message.
-// - send() from any thread (sends to one port are serialised).
+// Every port has a JACK client of its own, and a client is handled only in the orders
+// that libjack 1.9.21 (jackd2) survives (see the plug-in's README for the faults):
+// - a port is registered before its client is activated and unregistered only after
+//   it is deactivated: libjack keeps a client's ports in a list that the client's
+//   notification thread walks, unlocked, whenever the server recomputes latencies
+//   (only for an active client), and registering or unregistering changes that list;
+// - our process callback leaves the port first and the client is deactivated only
+//   once no cycle of ours runs (libjack cancels the process thread asynchronously);
+//   the port's memory is freed only after that;
+// - a client is never closed while the process runs: jack_client_close cancels the
+//   notification thread asynchronously, and one cancelled while handling another
+//   client's arrival or departure leaves libjack's process-wide synchro mutex locked
+//   for good. A port's client is kept, inactive and without ports, for the next port
+//   opened under the same client name; the server removes kept clients when the
+//   process ends.
 //
-// The server going away (jack_on_shutdown): the client and its ports are left as they
-// are, never closed or unregistered (libjack crashes on a dead server's client), sends
-// are refused, and the memory is kept until the process ends.
+// Threads: open, destroy, connect and the listings from the owner's thread (one at a
+// time per object, never under a lock the input callback takes: destroying an input
+// port waits for a running callback). An input port's callback runs on its client's
+// process thread. send() from any thread.
+//
+// The server going away (jack_on_shutdown): nothing of that client is touched again
+// (libjack crashes on a dead server's client), sends are refused, and its memory is
+// kept until the process ends.
 //
 // Kept clients call back into this code when their server goes away: a shared library
 // built with it (the plug-in) stays loaded until the process ends (the editor never
@@ -40,7 +38,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,92 +49,89 @@ namespace jack_midi {
 inline constexpr std::size_t kMaxBlockBytes = 16379;
 
 class ClientCore;
+struct Slot;
 
-// An input port: `onBlock` gets every message received, one block each (a System
-// Exclusive message whole, even when it arrived in pieces). Destroying the port
-// returns once no callback runs and none will.
-class InputPort {
- public:
-  ~InputPort();
-  InputPort(const InputPort&) = delete;
-  InputPort& operator=(const InputPort&) = delete;
-  // "client:port".
-  const std::string& fullName() const { return fullName_; }
-
- private:
-  friend class Client;
-  InputPort(std::shared_ptr<ClientCore> core, int slot, std::string fullName);
-  std::shared_ptr<ClientCore> core_;
-  int slot_;
-  std::string fullName_;
-};
-
-// An output port: blocks sent go out in the next process cycle, whole, in order.
-class OutputPort {
- public:
-  ~OutputPort();
-  OutputPort(const OutputPort&) = delete;
-  OutputPort& operator=(const OutputPort&) = delete;
-  const std::string& fullName() const { return fullName_; }
-
-  // Queues one block. Waits up to `room` for space in the queue when it is full.
-  // false: empty or larger than kMaxBlockBytes, the server is gone, or still no room.
-  bool send(std::span<const std::uint8_t> block, std::chrono::milliseconds room = std::chrono::milliseconds(1000));
-
- private:
-  friend class Client;
-  OutputPort(std::shared_ptr<ClientCore> core, int slot, std::string fullName);
-  std::shared_ptr<ClientCore> core_;
-  int slot_;
-  std::string fullName_;
-};
-
+// A client without ports, never activated: lists the server's MIDI ports and learns
+// when the server goes away.
 class Client {
  public:
-  using OnBlock = std::function<void(std::span<const std::uint8_t>)>;
-
-  // Opens and activates a client named `name` (JACK numbers a name already taken:
-  // "name-01") on the running server (JACK_DEFAULT_SERVER), or takes back one this
-  // process opened under that name before; never starts a server. nullptr when no
-  // server answers.
+  // A client named `name` (JACK numbers a name taken: "name-01") on the running server
+  // (JACK_DEFAULT_SERVER); never starts one. nullptr when no server answers.
   static std::unique_ptr<Client> open(const std::string& name);
-  // Stops the client (see stop()). Ports still open keep the client; once the last
-  // goes, the client is kept for the next open() of its name (never closed, see above).
+  // Keeps the client for a later open() of the same name.
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // The name JACK gave the client.
   const std::string& name() const;
   // Whether the server went away (set from libjack's thread).
   bool gone() const;
 
-  // Registers a port named `shortName`; nullptr when JACK refuses (a name taken, the
-  // server gone). The port may outlive the Client object.
-  std::unique_ptr<InputPort> openInput(const std::string& shortName, OnBlock onBlock);
-  std::unique_ptr<OutputPort> openOutput(const std::string& shortName);
-
-  // Connects the client's port `own` to the port `other` ("client:port") in the
-  // direction the port's kind gives. false when JACK refuses.
-  bool connect(const InputPort& own, const std::string& other);
-  bool connect(const OutputPort& own, const std::string& other);
-
-  // Full names of the MIDI ports of the server: sources (ports others read from: JACK
-  // output ports) or destinations, in the server's order.
+  // Full names ("client:port") of the server's MIDI ports: sources (ports others read
+  // from: JACK output ports), destinations, or all, in the server's order.
   enum class Kind { sources, destinations, all };
   std::vector<std::string> ports(Kind kind) const;
   bool hasPort(const std::string& fullName) const;
-  // Whether the server has a client of that name (ours, kept ones included).
+  // Whether the server has a client of that name (kept ones included).
   bool hasClient(const std::string& name) const;
 
-  // Ends the client's part in the process cycle: no callback runs once this returns,
-  // output ports fall silent and the process thread is gone (ports still registered
-  // stay until they are destroyed). Idempotent.
+ private:
+  explicit Client(ClientCore* core) : core_(core) {}
+  ClientCore* core_;
+};
+
+// An input port named `portName` on a client of its own named `clientName`: `onBlock`
+// gets every message received, one block each (a System Exclusive message whole, even
+// when it arrived in pieces), on the client's process thread.
+class InputPort {
+ public:
+  using OnBlock = std::function<void(std::span<const std::uint8_t>)>;
+  // nullptr when no server answers or JACK refuses the port.
+  static std::unique_ptr<InputPort> open(const std::string& clientName, const std::string& portName,
+                                         OnBlock onBlock);
+  // Returns once no callback runs and none will; the port leaves the server.
+  ~InputPort();
+  InputPort(const InputPort&) = delete;
+  InputPort& operator=(const InputPort&) = delete;
+
+  // "client:port".
+  const std::string& fullName() const { return fullName_; }
+  bool gone() const;
+  // Connects the port `source` ("client:port") to this one. false when JACK refuses.
+  bool connect(const std::string& source);
+  // Leaves the process cycle now: no callback runs once this returns (the port stays
+  // until destroyed). Idempotent.
   void stop();
 
  private:
-  explicit Client(std::shared_ptr<ClientCore> core) : core_(std::move(core)) {}
-  std::shared_ptr<ClientCore> core_;
+  InputPort(ClientCore* core, std::string fullName) : core_(core), fullName_(std::move(fullName)) {}
+  ClientCore* core_;
+  std::string fullName_;
+};
+
+// An output port named `portName` on a client of its own: blocks sent go out in the
+// next process cycle, whole, in order.
+class OutputPort {
+ public:
+  static std::unique_ptr<OutputPort> open(const std::string& clientName, const std::string& portName);
+  ~OutputPort();
+  OutputPort(const OutputPort&) = delete;
+  OutputPort& operator=(const OutputPort&) = delete;
+
+  const std::string& fullName() const { return fullName_; }
+  bool gone() const;
+  // Connects this port to `destination` ("client:port"). false when JACK refuses.
+  bool connect(const std::string& destination);
+  // Queues one block. Waits up to `room` for space when the queue is full. false:
+  // empty or larger than kMaxBlockBytes, the server is gone, the port stopped, or still
+  // no room.
+  bool send(std::span<const std::uint8_t> block, std::chrono::milliseconds room = std::chrono::milliseconds(1000));
+  void stop();
+
+ private:
+  OutputPort(ClientCore* core, std::string fullName) : core_(core), fullName_(std::move(fullName)) {}
+  ClientCore* core_;
+  std::string fullName_;
 };
 
 }  // namespace jack_midi

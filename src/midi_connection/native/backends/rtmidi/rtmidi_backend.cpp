@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,10 +42,10 @@ constexpr char kAlsaSequencerDevice[] = "/dev/snd/seq";
 // watch looks for one every second.
 void quietJack(const char* /*line*/) {}
 
-// Our one client of a running JACK server, named "ferry": lists the server's MIDI
-// ports in the order RtMidi would number them, learns when the server goes away, and
-// carries every JACK port the plug-in opens (see jack_midi_client.h for why one client
-// and not one per port). Never starts a server.
+// Our client of a running JACK server, named "ferry", without ports and never
+// activated: lists the server's MIDI ports in the order RtMidi would number them and
+// learns when the server goes away. Never starts a server. Each open port has a client
+// of its own (jack_midi, which opens and closes them in an order libjack survives).
 class JackSession {
  public:
   static std::shared_ptr<JackSession> connect() {
@@ -66,24 +65,10 @@ class JackSession {
 
   bool hasPort(const std::string& fullName) const { return client_->hasPort(fullName); }
 
-  jack_midi::Client& client() { return *client_; }
-
-  // A name for a new port of ours: "ferry-in", then "ferry-in-2", … (a name frees
-  // again when its port closes).
-  std::string takeName(std::string_view base) {
-    for (int number = 1;; ++number) {
-      std::string name(base);
-      if (number > 1) name += "-" + std::to_string(number);
-      if (names_.insert(name).second) return name;
-    }
-  }
-  void releaseName(const std::string& name) { names_.erase(name); }
-
  private:
   explicit JackSession(std::unique_ptr<jack_midi::Client> client) : client_(std::move(client)) {}
 
   std::unique_ptr<jack_midi::Client> client_;
-  std::set<std::string> names_;  // of our open ports (platform thread)
 };
 
 // A block as the manager gets it: a System Exclusive message whole, a short message
@@ -99,8 +84,8 @@ void deliverBlock(const BlockCallback& onBlock, std::span<const std::uint8_t> me
   }
 }
 
-// A JACK input: a port of our client connected from the device's port. Closing it
-// returns once no block callback runs and none will.
+// A JACK input: a port of ours connected from the device's port. Closing it returns
+// once no block callback runs and none will.
 class JackInputPort final : public BackendInputPort {
  public:
   JackInputPort(BlockCallback onBlock, std::shared_ptr<JackSession> session)
@@ -108,27 +93,23 @@ class JackInputPort final : public BackendInputPort {
   ~JackInputPort() override { close(); }
 
   bool open(const std::string& fullName) {
-    name_ = session_->takeName(kInputPortName);
-    port_ = session_->client().openInput(name_, [this](std::span<const std::uint8_t> message) {
-      deliverBlock(onBlock_, message);
-    });
-    return port_ && session_->client().connect(*port_, fullName);
+    port_ = jack_midi::InputPort::open(std::string(kClientName), std::string(kInputPortName),
+                                       [this](std::span<const std::uint8_t> message) { deliverBlock(onBlock_, message); });
+    return port_ && port_->connect(fullName);
   }
 
   bool close() override {
     port_.reset();
-    if (!name_.empty()) session_->releaseName(std::exchange(name_, {}));
     return true;
   }
 
  private:
   BlockCallback onBlock_;
-  std::shared_ptr<JackSession> session_;
-  std::string name_;
+  std::shared_ptr<JackSession> session_;  // the server watch
   std::unique_ptr<jack_midi::InputPort> port_;
 };
 
-// A JACK output: a port of our client connected to the device's port.
+// A JACK output: a port of ours connected to the device's port.
 class JackOutputPort final : public BackendOutputPort {
  public:
   JackOutputPort(std::string fullName, std::shared_ptr<JackSession> session)
@@ -136,28 +117,25 @@ class JackOutputPort final : public BackendOutputPort {
   ~JackOutputPort() override { close(); }
 
   bool open() {
-    name_ = session_->takeName(kOutputPortName);
-    port_ = session_->client().openOutput(name_);
-    return port_ && session_->client().connect(*port_, fullName_);
+    port_ = jack_midi::OutputPort::open(std::string(kClientName), std::string(kOutputPortName));
+    return port_ && port_->connect(fullName_);
   }
 
   bool send(Block block) override {
     if (!port_ || block.empty() || block.size() > kJackMaxBlockBytes) return false;
     // The device may have gone while the port was open; its data would go nowhere.
-    if (session_->gone() || !session_->hasPort(fullName_)) return false;
+    if (port_->gone() || session_->gone() || !session_->hasPort(fullName_)) return false;
     return port_->send(block);
   }
 
   bool close() override {
     port_.reset();
-    if (!name_.empty()) session_->releaseName(std::exchange(name_, {}));
     return true;
   }
 
  private:
   std::string fullName_;
   std::shared_ptr<JackSession> session_;
-  std::string name_;
   std::unique_ptr<jack_midi::OutputPort> port_;
 };
 
