@@ -2,6 +2,7 @@
 // ends, and holds no descriptor of the program it was not given.
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,8 @@ TEST_P(ChildOfAKilledProgram, EndsWithIt) {
   // A stand-in for the test program: starts a child, says its pid, waits to be killed.
   const pid_t program = fork();
   if (program == 0) {
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);  // the crash below is on purpose
     ChildProcess::Options options;
     options.deathSignal = GetParam().deathSignal;
     std::optional<ChildProcess> child = ChildProcess::start({"sleep", "60"}, options);
