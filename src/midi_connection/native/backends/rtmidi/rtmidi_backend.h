@@ -1,8 +1,8 @@
 #pragma once
 
 // The Linux backend: the ALSA sequencer's and JACK's MIDI ports together; ALSA
-// through RtMidi, JACK through one client of our own (jack_midi::Client), whose ports
-// close safely while it runs. See port_naming.h for names and handle ids.
+// through RtMidi, JACK through jack_midi, whose ports open and close in an order
+// libjack survives. See port_naming.h for names and handle ids.
 //
 // - An API that cannot start (no /dev/snd/seq; no JACK server running) contributes
 //   no ports. The ALSA sequencer is tried once, when the backend is first used; JACK
