@@ -55,7 +55,10 @@ class JackServer {
   // Whether this object started the server (false: one was already running).
   bool started() const { return process_.has_value(); }
 
-  // Whether a client can connect to the server now (never starts one).
+  // Whether a client can connect to the server now (never starts one). Opens and
+  // closes a client: call it only while no other JACK client of this program comes or
+  // goes (the suite's set-up), as jack_client_close may otherwise hang (see the
+  // plug-in's README).
   static bool answers(const std::string& name);
 
   // Polls `condition` every few milliseconds until it holds or `timeout` has passed;
