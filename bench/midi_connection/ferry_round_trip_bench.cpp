@@ -1,15 +1,13 @@
 // Round-trip time of a 15-byte request answered by a loop-back client on a real JACK
 // server: through the MIDI plug-in's channel path (method call "sendMessage" ->
-// plug-in -> RtMidi -> JACK -> loop-back -> JACK -> RtMidi -> plug-in -> message
-// event on the platform thread) against a plain RtMidi ping-pong between the same
-// two ports, measured alternately in the same run.
+// plug-in -> JACK -> loop-back -> JACK -> plug-in -> message event on the platform
+// thread) against a plain JACK client's ping-pong between the same two ports, measured alternately in the same run.
 //
 // Run by hand: build/<preset>/bin/bench_ferry_round_trip [samples]
 // It starts a private jackd (dummy driver, 48 kHz, 64-frame periods) unless one of
 // that name runs. The platform thread is this program's main thread, which spins on
 // the loop (as an idle event loop that wakes at once would).
 
-#include <RtMidi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +16,7 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,26 +48,26 @@ Bytes request(std::uint8_t sequence) {
   return {0xF0, 0x52, 0x00, 0x6E, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, sequence, 0xF7};
 }
 
-// A plain RtMidi client connected to the loop-back device's ports.
+// A plain JACK client of our own (jack_midi, as the plug-in's backend uses it)
+// connected to the loop-back device's ports.
 class RawClient {
  public:
-  RawClient() {
-    in_.ignoreTypes(false, false, false);
-    in_.setCallback(&RawClient::onMessage, this);
-    const std::optional<unsigned int> input = find(in_);
-    const std::optional<unsigned int> output = find(out_);
-    if (input && output) {
-      in_.openPort(*input, "raw-in");
-      out_.openPort(*output, "raw-out");
-    }
+  RawClient() : client_(jack_midi::Client::open("raw")) {
+    if (!client_) return;
+    const std::optional<std::string> source = find(jack_midi::Client::Kind::sources);
+    const std::optional<std::string> destination = find(jack_midi::Client::Kind::destinations);
+    if (!source || !destination) return;
+    in_ = jack_midi::InputPort::open("raw", "raw-in", [this](std::span<const std::uint8_t>) { ++received_; });
+    out_ = jack_midi::OutputPort::open("raw", "raw-out");
+    connected_ = in_ && out_ && in_->connect(*source) && out_->connect(*destination);
   }
-  bool open() const { return in_.isPortOpen() && out_.isPortOpen(); }
+  bool open() const { return connected_; }
   // Sends and waits (spinning) for the echo: the round trip in microseconds, or none
   // when no echo came within `limit` (a connection just made may not carry yet).
   std::optional<double> roundTrip(const Bytes& message, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     const int before = received_.load();
     const auto start = Clock::now();
-    out_.sendMessage(message.data(), message.size());
+    out_->send(message);
     while (received_.load() == before) {
       if (Clock::now() - start > limit) return std::nullopt;
       std::this_thread::yield();
@@ -77,18 +76,18 @@ class RawClient {
   }
 
  private:
-  static std::optional<unsigned int> find(RtMidi& midi) {
-    for (unsigned int i = 0; i < midi.getPortCount(); ++i) {
-      const std::string name = midi.getPortName(i);
-      if (name.find("Mirel") != std::string::npos && name.find("Editor") != std::string::npos) return i;
+  std::optional<std::string> find(jack_midi::Client::Kind kind) const {
+    for (const std::string& name : client_->ports(kind)) {
+      if (name.find("Mirel") != std::string::npos && name.find("Editor") != std::string::npos) return name;
     }
     return std::nullopt;
   }
-  static void onMessage(double, std::vector<unsigned char>*, void* self) { ++static_cast<RawClient*>(self)->received_; }
 
-  RtMidiIn in_{RtMidi::UNIX_JACK, "raw"};
-  RtMidiOut out_{RtMidi::UNIX_JACK, "raw"};
   std::atomic<int> received_{0};
+  std::unique_ptr<jack_midi::Client> client_;
+  std::unique_ptr<jack_midi::InputPort> in_;
+  std::unique_ptr<jack_midi::OutputPort> out_;
+  bool connected_ = false;
 };
 
 double percentile(std::vector<double> values, double p) {
@@ -154,13 +153,13 @@ int main(int argc, char** argv) {
   }
   RawClient raw;
   if (!raw.open()) {
-    std::fprintf(stderr, "cannot open the loop-back device's ports with RtMidi\n");
+    std::fprintf(stderr, "cannot open the loop-back device's ports with a plain client\n");
     return 1;
   }
   // JACK makes new connections carry within a cycle or two: wait for the first echo.
   for (int attempt = 0; !raw.roundTrip(request(0x7F), std::chrono::milliseconds(100)); ++attempt) {
     if (attempt == 50) {
-      std::fprintf(stderr, "no echo on the plain RtMidi path\n");
+      std::fprintf(stderr, "no echo on the plain JACK path\n");
       return 1;
     }
   }
@@ -232,7 +231,7 @@ int main(int argc, char** argv) {
   std::printf("15-byte SysEx round trip through a loop-back client, JACK dummy 48 kHz / 64 frames, %d samples each\n",
               samples);
   std::printf("%-28s %10s %10s %10s\n", "path", "p10 us", "median us", "p90 us");
-  std::printf("%-28s %10.0f %10.0f %10.0f\n", "plain RtMidi (baseline)", percentile(rawTimes, 0.1), rawMedian,
+  std::printf("%-28s %10.0f %10.0f %10.0f\n", "plain JACK (baseline)", percentile(rawTimes, 0.1), rawMedian,
               percentile(rawTimes, 0.9));
   std::printf("%-28s %10.0f %10.0f %10.0f\n", "ferry channel path", percentile(ferryTimes, 0.1), ferryMedian,
               percentile(ferryTimes, 0.9));

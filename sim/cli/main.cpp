@@ -157,7 +157,7 @@ int run(const sim::CliOptions& options) {
   std::ostream& out = log == &std::cout ? std::cerr : std::cout;
 
   std::string why;
-  const auto system = sim::MidiPorts::choose(options.system, why);
+  const auto system = sim::MidiPorts::choose(options.system, options.clientName, why);
   if (!system) {
     std::cerr << "mirel-sim: no MIDI system: " << why << "\n";
     return 1;

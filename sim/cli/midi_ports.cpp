@@ -3,24 +3,24 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <system_error>
-#include <thread>
+
+#include "midi_connection/native/backends/jack/jack_midi_client.h"
 
 namespace sim {
 namespace {
 
 void quiet(const char*) {}
 
-bool jackServerRuns() {
-  // Ask without starting a server, and without JACK's complaints on stderr.
+bool jackServerRuns(const std::string& clientName) {
+  // Ask without starting a server, and without JACK's complaints on stderr. The
+  // probe's client is kept for the program's life (JACK clients are never closed).
   jack_set_error_function(quiet);
   jack_set_info_function(quiet);
-  jack_status_t status{};
-  jack_client_t* client = jack_client_open("mirel-sim-probe", JackNoStartServer, &status);
-  if (client) jack_client_close(client);
-  return client != nullptr;
+  return jack_midi::Client::open(clientName + "-probe") != nullptr;
 }
 
 bool alsaSequencerExists() {
@@ -28,12 +28,10 @@ bool alsaSequencerExists() {
   return std::filesystem::exists("/dev/snd/seq", ec);
 }
 
-RtMidi::Api apiOf(MidiSystem system) { return system == MidiSystem::alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK; }
-
 }  // namespace
 
-std::optional<MidiSystem> MidiPorts::choose(MidiSystem wanted, std::string& why) {
-  const bool jack = (wanted == MidiSystem::automatic || wanted == MidiSystem::jack) && jackServerRuns();
+std::optional<MidiSystem> MidiPorts::choose(MidiSystem wanted, const std::string& clientName, std::string& why) {
+  const bool jack = (wanted == MidiSystem::automatic || wanted == MidiSystem::jack) && jackServerRuns(clientName);
   if (jack) return MidiSystem::jack;
   const bool alsa = (wanted == MidiSystem::automatic || wanted == MidiSystem::alsa) && alsaSequencerExists();
   if (alsa) return MidiSystem::alsa;
@@ -53,29 +51,15 @@ MidiPorts::MidiPorts(MidiSystem system, std::string clientName, std::string inpu
       outputName_(std::move(outputName)),
       onBlock_(std::move(onBlock)) {}
 
-MidiPorts::~MidiPorts() {
-  close();
-  if (output_ || input_) {
-    // RtMidi 5.0 frees a JACK output's buffer before it closes the client, while the
-    // client's process thread may still be reading it. With the ports closed the
-    // process thread stops touching the buffer; let a few cycles pass first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-}
+MidiPorts::~MidiPorts() { close(); }
 
 bool MidiPorts::open(std::string& error) {
   if (isOpen()) return true;
+  if (system_ == MidiSystem::jack) return openJack(error);
   try {
-    if (output_ && input_) {
-      // JACK: the clients stayed, only the ports went (see close()).
-      output_->openVirtualPort(outputName_);
-      input_->openVirtualPort(inputName_);
-      open_ = true;
-      return true;
-    }
-    auto output = std::make_unique<RtMidiOut>(apiOf(system_), clientName_);
+    auto output = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName_);
     output->openVirtualPort(outputName_);
-    auto input = std::make_unique<RtMidiIn>(apiOf(system_), clientName_, 1024);
+    auto input = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, clientName_, 1024);
     input->ignoreTypes(false, false, false);  // SysEx, clock and active sensing all come in
     input->setCallback(&MidiPorts::received, this);
     input->openVirtualPort(inputName_);
@@ -89,27 +73,43 @@ bool MidiPorts::open(std::string& error) {
   }
 }
 
+bool MidiPorts::openJack(std::string& error) {
+  auto output = jack_midi::OutputPort::open(clientName_, outputName_);
+  auto input = jack_midi::InputPort::open(clientName_, inputName_, [this](std::span<const std::uint8_t> message) {
+    if (!message.empty()) onBlock_(std::vector<int>(message.begin(), message.end()));
+  });
+  if (!output || !input) {
+    error = "the JACK server refuses client " + clientName_ + " or its ports";
+    return false;
+  }
+  jackOutput_ = std::move(output);
+  jackInput_ = std::move(input);
+  open_ = true;
+  return true;
+}
+
 void MidiPorts::close() {
   if (!open_) return;
   open_ = false;
-  if (system_ == MidiSystem::jack) {
-    // The ports go, the clients stay: destroying a JACK output of RtMidi 5.0 while its
-    // client runs can crash (see the destructor), and closing a JACK port removes it.
-    input_->closePort();
-    output_->closePort();
-    return;
-  }
+  // JACK: the ports go, their clients are kept for the replug; closing returns once
+  // no callback runs.
+  jackInput_.reset();
+  jackOutput_.reset();
   // ALSA keeps a virtual port until its client goes.
   input_.reset();
   output_.reset();
 }
 
 void MidiPorts::send(const std::vector<int>& block) {
-  // A closed JACK output would keep the block and send it once reopened.
   if (!open_ || block.empty()) return;
   std::vector<unsigned char> bytes;
   bytes.reserve(block.size());
   for (const int b : block) bytes.push_back(static_cast<unsigned char>(b & 0xFF));
+  if (jackOutput_) {
+    // A block that finds no room within a second is lost, as on a busy cable.
+    jackOutput_->send(bytes);
+    return;
+  }
   try {
     output_->sendMessage(&bytes);
   } catch (const RtMidiError&) {

@@ -10,19 +10,30 @@
 
 class RtMidiIn;
 class RtMidiOut;
+namespace jack_midi {
+class Client;
+class InputPort;
+class OutputPort;
+}  // namespace jack_midi
 
 namespace sim {
 
-// The device's two virtual MIDI ports through RtMidi: an input the editor writes to
-// and an output it reads from. Opened and closed from the main thread; received
-// blocks arrive on a thread of the MIDI system.
+// The device's two MIDI ports: an input the editor writes to and an output it reads
+// from. On JACK a client per port (the output's first, so it is named as asked and the
+// input's gets JACK's number: "Mirel" and "Mirel-01"); unplugging removes the ports,
+// replugging opens them again on the same clients (jack_midi, whose ports open and
+// close safely). On the ALSA sequencer RtMidi's virtual ports.
+// Opened and closed from the main thread; received blocks arrive on a thread of the
+// MIDI system (JACK's process thread, RtMidi's ALSA thread).
 class MidiPorts {
  public:
   using OnBlock = std::function<void(std::vector<int>)>;
 
   // JACK when its server runs (without starting one), else ALSA when its sequencer
-  // exists; none when neither is there, with `why`.
-  static std::optional<MidiSystem> choose(MidiSystem wanted, std::string& why);
+  // exists; none when neither is there, with `why`. On JACK the question leaves a
+  // client "<clientName>-probe" for the program's life (JACK clients are never closed,
+  // see jack_midi::Client).
+  static std::optional<MidiSystem> choose(MidiSystem wanted, const std::string& clientName, std::string& why);
 
   MidiPorts(MidiSystem system, std::string clientName, std::string inputName, std::string outputName,
             OnBlock onBlock);
@@ -42,14 +53,19 @@ class MidiPorts {
 
  private:
   static void received(double stamp, std::vector<unsigned char>* message, void* self);
+  bool openJack(std::string& error);
 
   MidiSystem system_;
   std::string clientName_;
   std::string inputName_;
   std::string outputName_;
   OnBlock onBlock_;
+  // ALSA
   std::unique_ptr<RtMidiIn> input_;
   std::unique_ptr<RtMidiOut> output_;
+  // JACK
+  std::unique_ptr<jack_midi::OutputPort> jackOutput_;
+  std::unique_ptr<jack_midi::InputPort> jackInput_;
   bool open_ = false;
 };
 

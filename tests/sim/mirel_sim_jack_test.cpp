@@ -1,20 +1,23 @@
 // mirel-sim itself, on a real JACK server: its ports, its answers, unplug and replug,
 // its script and its traffic log. Real time is waited for here, always with a bound.
-#include <jack/jack.h>
-#include <rtmidi/RtMidi.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <sstream>
 
-#include "child_process.h"
+#include "midi_connection/native/backends/jack/jack_midi_client.h"
 #include "support/jack/jack_server.h"
+#include "support/process/child_process.h"
 #include "sim_bytes.h"
 
 namespace sim_test {
@@ -31,62 +34,56 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 // of the server's processing, its port connected but never fed.
 class PortLister {
  public:
-  PortLister() {
-    jack_status_t status{};
-    client_ = jack_client_open("sim-test-ports", JackNoStartServer, &status);
-  }
-  ~PortLister() {
-    if (client_) jack_client_close(client_);
-  }
-  PortLister(const PortLister&) = delete;
-  PortLister& operator=(const PortLister&) = delete;
+  PortLister() : client_(jack_midi::Client::open("sim-test-ports")) {}
 
   // The full names ("client:port") of the MIDI ports whose names contain `text`.
   std::vector<std::string> midiPorts(const std::string& text) const {
     std::vector<std::string> names;
     if (!client_) return names;
-    const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
-    if (!ports) return names;
-    for (const char** p = ports; *p; ++p) {
-      if (std::string(*p).find(text) != std::string::npos) names.push_back(*p);
+    for (const std::string& name : client_->ports(jack_midi::Client::Kind::all)) {
+      if (name.find(text) != std::string::npos) names.push_back(name);
     }
-    jack_free(ports);
     return names;
   }
 
+  // Whether the server still has a client of the simulator called `client`.
+  bool hasSimClient(const std::string& client) const {
+    if (!client_) return false;
+    for (const std::string& name : {client, client + "-01", client + "-probe"}) {
+      if (client_->hasClient(name)) return true;
+    }
+    return false;
+  }
+
  private:
-  jack_client_t* client_ = nullptr;
+  std::unique_ptr<jack_midi::Client> client_;
 };
 
 const std::string kIdentityRequest = "F0 7E 00 06 01 F7";
 const std::string kIdentityReply = "F0 7E 00 06 02 52 72 00 0B 00 30 31 31 31 F7";
 const std::string kVersionRequest = "F0 52 00 00 46 05 F7";
 
-// The editor's end of the cable: a JACK MIDI client connected to the simulator's ports.
+// The editor's end of the cable: a JACK MIDI client connected to the simulator's ports
+// (jack_midi, whose ports open and close safely).
 class EditorEnd {
  public:
+  EditorEnd() : client_(jack_midi::Client::open("sim-test-editor")) {}
   ~EditorEnd() { disconnect(); }
 
   // Connects to the ports whose names contain `client` and `inputWord` / `outputWord`
   // (the simulator's output is this end's input).
   bool connect(const std::string& client, const std::string& inputWord, const std::string& outputWord) {
     disconnect();
-    try {
-      auto in = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "sim-test-editor");
-      auto out = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "sim-test-editor");
-      const auto inPort = find(*in, client, inputWord);
-      const auto outPort = find(*out, client, outputWord);
-      if (!inPort || !outPort) return false;
-      in->ignoreTypes(false, false, false);
-      in->setCallback(&EditorEnd::received, this);
-      in->openPort(*inPort);
-      out->openPort(*outPort);
-      in_ = std::move(in);
-      out_ = std::move(out);
-      return true;
-    } catch (const RtMidiError&) {
-      return false;
-    }
+    if (!client_) return false;
+    const auto source = find(jack_midi::Client::Kind::sources, client, inputWord);
+    const auto destination = find(jack_midi::Client::Kind::destinations, client, outputWord);
+    if (!source || !destination) return false;
+    in_ = jack_midi::InputPort::open("sim-test-editor", "in", [this](std::span<const std::uint8_t> message) {
+      std::lock_guard lock(mutex_);
+      messages_.push_back(text(std::vector<int>(message.begin(), message.end())));
+    });
+    out_ = jack_midi::OutputPort::open("sim-test-editor", "out");
+    return in_ && out_ && in_->connect(*source) && out_->connect(*destination);
   }
 
   void disconnect() {
@@ -95,9 +92,9 @@ class EditorEnd {
   }
 
   void send(const std::string& hexBytes) {
-    std::vector<unsigned char> bytes;
-    for (int b : hex(hexBytes)) bytes.push_back(static_cast<unsigned char>(b));
-    out_->sendMessage(&bytes);
+    std::vector<std::uint8_t> bytes;
+    for (int b : hex(hexBytes)) bytes.push_back(static_cast<std::uint8_t>(b));
+    if (out_) out_->send(bytes);
   }
 
   // Sends the identity request until something comes back, as the editor does: a
@@ -122,25 +119,19 @@ class EditorEnd {
   }
 
  private:
-  template <class Port>
-  static std::optional<unsigned> find(Port& port, const std::string& client, const std::string& word) {
-    for (unsigned i = 0; i < port.getPortCount(); ++i) {
-      const std::string name = port.getPortName(i);
-      if (name.find(client) != std::string::npos && name.find(word) != std::string::npos) return i;
+  std::optional<std::string> find(jack_midi::Client::Kind kind, const std::string& client,
+                                  const std::string& word) const {
+    for (const std::string& name : client_->ports(kind)) {
+      if (name.find(client) != std::string::npos && name.find(word) != std::string::npos) return name;
     }
     return std::nullopt;
   }
 
-  static void received(double, std::vector<unsigned char>* message, void* self) {
-    auto* end = static_cast<EditorEnd*>(self);
-    std::lock_guard lock(end->mutex_);
-    end->messages_.push_back(text(std::vector<int>(message->begin(), message->end())));
-  }
-
-  std::unique_ptr<RtMidiIn> in_;
-  std::unique_ptr<RtMidiOut> out_;
   std::mutex mutex_;
   std::vector<std::string> messages_;
+  std::unique_ptr<jack_midi::Client> client_;  // lists the ports
+  std::unique_ptr<jack_midi::InputPort> in_;
+  std::unique_ptr<jack_midi::OutputPort> out_;
 };
 
 class MirelSimOnJack : public testing::Test {
@@ -167,6 +158,9 @@ class MirelSimOnJack : public testing::Test {
       sim_->write("quit\n");
       EXPECT_TRUE(sim_->waitForExit(std::chrono::seconds(10))) << "mirel-sim did not quit";
       sim_.reset();
+      // The server removes the clients of a program that has ended; once it has, it
+      // stops at once when the suite ends.
+      EXPECT_TRUE(eventually([&] { return !ports_->hasSimClient(client_); }));
     }
     ::unlink(log_.c_str());
     ::unlink(output_.c_str());
@@ -175,7 +169,12 @@ class MirelSimOnJack : public testing::Test {
   void startSim(std::vector<std::string> extra = {}) {
     std::vector<std::string> argv{MIREL_SIM_PATH, "--client-name", client_, "--log", log_};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    sim_ = ChildProcess::start(argv, output_);
+    // The simulator never outlives this program, whatever way it ends.
+    test_support::ChildProcess::Options options;
+    options.outputFile = output_;
+    options.inputPipe = true;
+    options.deathSignal = SIGKILL;
+    sim_ = test_support::ChildProcess::start(argv, options);
     ASSERT_TRUE(sim_.has_value());
   }
 
@@ -192,7 +191,7 @@ class MirelSimOnJack : public testing::Test {
   std::string client_;
   std::string log_;
   std::string output_;
-  std::optional<ChildProcess> sim_;
+  std::optional<test_support::ChildProcess> sim_;
   static std::unique_ptr<jack_test::JackServer> server_;
   static std::unique_ptr<PortLister> ports_;
 };
@@ -207,9 +206,15 @@ TEST_F(MirelSimOnJack, AnswersTheIdentityRequestOnItsEditorPorts) {
   EditorEnd editor;
   ASSERT_TRUE(editor.connect(client_, "Editor", "Editor"));
   ASSERT_TRUE(editor.identify()) << file(output_) << file(log_);
+  // A request sent again while the first answer was on its way is answered too: the
+  // identity reply comes first, the version request after it, nothing else.
+  ASSERT_TRUE(eventually([&] {
+    const auto received = editor.messages();
+    return std::find(received.begin(), received.end(), kVersionRequest) != received.end();
+  })) << file(log_);
   const auto received = editor.messages();
-  EXPECT_THAT(std::vector<std::string>(received.begin(), received.begin() + 2),
-              testing::ElementsAre(kIdentityReply, kVersionRequest));
+  EXPECT_EQ(received.front(), kIdentityReply);
+  EXPECT_THAT(received, testing::Each(testing::AnyOf(kIdentityReply, kVersionRequest)));
   const std::string log = file(log_);
   EXPECT_THAT(log, HasSubstr("\"dir\":\"in\",\"bytes\":\"" + kIdentityRequest + "\"}"));
   EXPECT_THAT(log, HasSubstr("\"dir\":\"out\",\"bytes\":\"" + kIdentityReply + "\"}"));

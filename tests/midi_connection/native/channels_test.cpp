@@ -374,9 +374,11 @@ TEST_F(FerryChannelsTest, DriverThreadDeliversWhilePortsOpenCloseAndListenersCha
     }
     scheduler_.runUntilIdle();
   }
-  // Keep going until the driver has had a fair share of open time.
+  // Keep going until the driver has had a fair share of open time, counted from here:
+  // the rounds above may already have delivered that many while nobody listened.
   result("connect", port);
-  while (delivered.load() < 50) {
+  const int openedAt = delivered.load();
+  while (delivered.load() < openedAt + 50) {
     scheduler_.runUntilIdle();
     std::this_thread::yield();
   }

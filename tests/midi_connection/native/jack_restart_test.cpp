@@ -50,10 +50,10 @@ TEST(JackRestartTest, PortsOfAGoneServerRefuseAndANewServerIsFound) {
     EXPECT_TRUE(manager.GetMidiDevices(0).empty());
     EXPECT_TRUE(manager.GetMidiDevices(1).empty());
     EXPECT_TRUE(manager.Disconnect(*output, 1));
-    // The stand-in device is a JACK client of the dead server too; like the plug-in,
-    // it must not close its client now.
-    static auto* abandoned = new std::vector<std::unique_ptr<LoopbackDevice>>();  // never freed, on purpose
-    abandoned->push_back(std::move(device));
+    // The stand-in device is a client of the dead server too: once it knows, it
+    // leaves its clients alone as it goes.
+    EXPECT_TRUE(jack_test::JackServer::waitUntil([&] { return device->gone(); }, std::chrono::seconds(5)));
+    device.reset();
   }
 
   server = jack_test::JackServer::start();

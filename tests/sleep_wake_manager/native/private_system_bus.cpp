@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -12,31 +11,13 @@
 #include <cstdlib>
 #include <fstream>
 
-extern char** environ;
+#include "support/process/child_process.h"
 
 namespace vigil_testing {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Runs `arguments` (looked up in PATH) with `actions`; -1 when it cannot start.
-pid_t spawn(const std::vector<std::string>& arguments, const posix_spawn_file_actions_t* actions) {
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv;
-  for (auto& a : copies) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0) return -1;
-  return pid;
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
-}
 
 }  // namespace
 
@@ -79,22 +60,22 @@ PrivateSystemBus::PrivateSystemBus() {
            "</busconfig>\n";
   }
 
-  // The daemon prints its address on the pipe once it listens.
+  // The daemon prints its address on the pipe once it listens. It ends with this
+  // program, however the program ends.
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) {
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     failure_ = "cannot create a pipe";
     return;
   }
-  fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  daemon_ = spawn({"dbus-daemon", "--config-file=" + config.string(), "--nofork", "--nopidfile", "--nosyslog",
-                   "--print-address=" + std::to_string(pipeFds[1])},
-                  &actions);
-  posix_spawn_file_actions_destroy(&actions);
+  test_support::ChildProcess::Options options;
+  options.keepDescriptors = {pipeFds[1]};
+  options.deathSignal = SIGTERM;
+  daemon_ = test_support::ChildProcess::start({"dbus-daemon", "--config-file=" + config.string(), "--nofork",
+                                               "--nopidfile", "--nosyslog",
+                                               "--print-address=" + std::to_string(pipeFds[1])},
+                                              options);
   close(pipeFds[1]);
-  if (daemon_ < 0) {
+  if (!daemon_) {
     close(pipeFds[0]);
     failure_ = "cannot run dbus-daemon";
     return;
@@ -121,10 +102,7 @@ PrivateSystemBus::PrivateSystemBus() {
 }
 
 PrivateSystemBus::~PrivateSystemBus() {
-  if (daemon_ > 0) {
-    kill(daemon_, SIGTERM);
-    waitFor(daemon_);
-  }
+  daemon_.reset();  // SIGTERM, and waits for it to end
   if (previousAddress_) {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", previousAddress_->c_str(), 1);
   } else {
@@ -135,13 +113,10 @@ PrivateSystemBus::~PrivateSystemBus() {
 }
 
 bool PrivateSystemBus::emitPrepareForSleep(bool sleeping) const {
-  const pid_t pid = spawn({"dbus-send", "--bus=" + address_, "--type=signal", "/org/freedesktop/login1",
-                           "org.freedesktop.login1.Manager.PrepareForSleep",
-                           sleeping ? "boolean:true" : "boolean:false"},
-                          nullptr);
-  if (pid < 0) return false;
-  const int status = waitFor(pid);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const std::optional<int> status = test_support::ChildProcess::run(
+      {"dbus-send", "--bus=" + address_, "--type=signal", "/org/freedesktop/login1",
+       "org.freedesktop.login1.Manager.PrepareForSleep", sleeping ? "boolean:true" : "boolean:false"});
+  return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
 FakeLogind::FakeLogind(const std::string& address, Locks locks) : locks_(locks) {

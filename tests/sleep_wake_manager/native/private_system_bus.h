@@ -17,6 +17,8 @@
 
 #include <systemd/sd-bus.h>
 
+#include "support/process/child_process.h"
+
 namespace vigil_testing {
 
 // Polls `condition` until it holds or `limit` has passed; the one place where the
@@ -25,7 +27,8 @@ bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds limit = std::chrono::milliseconds(10'000));
 
 // A dbus-daemon listening on a unix socket in a temporary folder, standing for the
-// system bus: DBUS_SYSTEM_BUS_ADDRESS points at it while this lives.
+// system bus: DBUS_SYSTEM_BUS_ADDRESS points at it while this lives. The daemon ends
+// with the test program, however the program ends.
 class PrivateSystemBus {
  public:
   PrivateSystemBus();
@@ -45,7 +48,7 @@ class PrivateSystemBus {
 
  private:
   std::filesystem::path folder_;
-  pid_t daemon_ = -1;
+  std::optional<test_support::ChildProcess> daemon_;
   std::string address_;
   std::string failure_;
   std::optional<std::string> previousAddress_;

@@ -1,10 +1,13 @@
 #pragma once
 
 // A JACK server for one test program: the dummy driver, no real-time scheduling, no
-// sound hardware, under a server name private to the test run. The name goes into
-// this process's JACK_DEFAULT_SERVER, so every JACK client the program opens (RtMidi's
-// too) talks to it; JACK_NO_START_SERVER is set so no client ever starts one by
-// itself.
+// sound hardware, under a name no other running server has. The name goes into this
+// process's JACK_DEFAULT_SERVER, so every JACK client the program opens (and the
+// programs it starts) talks to it; JACK_NO_START_SERVER is set so no client ever
+// starts one by itself. The server dies with the test program, however it ends.
+//
+// Clients of the test talk MIDI through jack_midi::Client (src/midi_connection/
+// native/backends/jack), whose ports close safely, never through RtMidi's JACK API.
 //
 //   static std::unique_ptr<jack_test::JackServer> server;
 //   static void SetUpTestSuite() { server = jack_test::JackServer::start(); ASSERT_TRUE(server->running()); }
@@ -16,28 +19,32 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
-#include <sys/types.h>
+
+#include "support/process/child_process.h"
 
 namespace jack_test {
 
 class JackServer {
  public:
   struct Options {
-    // Empty: "mirel-test-<pid>", unique to this test program's run.
+    // Empty: the first of "mirel-test-0" … "mirel-test-7" on which no server runs.
     std::string name;
     int sampleRate = 48000;
     int period = 64;
     std::chrono::milliseconds startTimeout{10000};
   };
 
-  // Starts `jackd --no-realtime -d dummy` under the name unless a server of that name
-  // already answers, and waits until it answers. Check running(); error() says why
-  // not (with the end of the server's output).
+  // Starts `jackd --no-realtime -d dummy` and waits until it answers; with a name
+  // given, uses the server of that name when one already answers. Check running();
+  // error() says why not (with the end of the server's output).
   static std::unique_ptr<JackServer> start(Options options);
   static std::unique_ptr<JackServer> start() { return start(Options{}); }
 
   // Stops the server if this object started it (SIGTERM, then SIGKILL after 5 s).
+  // The server also ends when the test program ends in any other way (see
+  // test_support::ChildProcess).
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
@@ -46,9 +53,12 @@ class JackServer {
   const std::string& name() const { return name_; }
   const std::string& error() const { return error_; }
   // Whether this object started the server (false: one was already running).
-  bool started() const { return pid_ > 0; }
+  bool started() const { return process_.has_value(); }
 
-  // Whether a client can connect to the server now (never starts one).
+  // Whether a client can connect to the server now (never starts one). Opens and
+  // closes a client: call it only while no other JACK client of this program comes or
+  // goes (the suite's set-up), as jack_client_close may otherwise hang (see the
+  // plug-in's README).
   static bool answers(const std::string& name);
 
   // Polls `condition` every few milliseconds until it holds or `timeout` has passed;
@@ -57,11 +67,13 @@ class JackServer {
 
  private:
   JackServer() = default;
+  static constexpr int kNamePool = 8;
+  static std::unique_ptr<JackServer> startNamed(const std::string& name, const Options& options, bool reuse);
 
   std::string name_;
   std::string logPath_;
   std::string error_;
-  pid_t pid_ = -1;
+  std::optional<test_support::ChildProcess> process_;
   bool running_ = false;
 };
 

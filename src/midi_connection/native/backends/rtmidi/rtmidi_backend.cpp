@@ -5,16 +5,16 @@
 
 #include <RtMidi.h>
 
+#include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "midi_connection/native/backends/jack/jack_midi_client.h"
 #include "midi_connection/native/backends/rtmidi/port_naming.h"
 
 namespace midi_connection::rtmidi_backend {
@@ -38,128 +38,105 @@ class ErrorTrap {
 
 constexpr char kAlsaSequencerDevice[] = "/dev/snd/seq";
 
-RtMidi::Api rtApi(Api api) { return api == Api::alsa ? RtMidi::LINUX_ALSA : RtMidi::UNIX_JACK; }
-
 // libjack writes a few lines to stderr each time no server answers; the device
 // watch looks for one every second.
 void quietJack(const char* /*line*/) {}
 
-// Our own client of a running JACK server: lists its MIDI ports in the order RtMidi
-// numbers them, and learns when the server goes away. Never starts a server.
+// Our client of a running JACK server, named "ferry", without ports and never
+// activated: lists the server's MIDI ports in the order RtMidi would number them and
+// learns when the server goes away. Never starts a server. Each open port has a client
+// of its own (jack_midi, which opens and closes them in an order libjack survives).
 class JackSession {
  public:
   static std::shared_ptr<JackSession> connect() {
-    jack_status_t status{};
-    jack_client_t* client =
-        jack_client_open(std::string(kClientName).c_str(), static_cast<jack_options_t>(JackNoStartServer), &status);
-    if (client == nullptr) return nullptr;
-    auto session = std::shared_ptr<JackSession>(new JackSession(client));
-    jack_on_shutdown(client, &JackSession::onShutdown, session.get());
-    return session;
+    std::unique_ptr<jack_midi::Client> client = jack_midi::Client::open(std::string(kClientName));
+    if (!client) return nullptr;
+    return std::shared_ptr<JackSession>(new JackSession(std::move(client)));
   }
-  // A client whose server went away is left alone: closing it crashes inside libjack.
-  ~JackSession() {
-    if (!gone()) jack_client_close(client_);
-  }
-  JackSession(const JackSession&) = delete;
-  JackSession& operator=(const JackSession&) = delete;
 
-  bool gone() const { return gone_.load(); }
+  bool gone() const { return client_->gone(); }
 
   // Full names of the MIDI ports of one direction: sources (JACK output ports) for
   // our inputs, destinations for our outputs.
   std::vector<std::string> portNames(PortDirection direction) const {
-    const unsigned long flags = direction == PortDirection::input ? JackPortIsOutput : JackPortIsInput;
-    std::vector<std::string> names;
-    const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
-    if (ports == nullptr) return names;
-    for (const char** port = ports; *port != nullptr; ++port) names.emplace_back(*port);
-    jack_free(static_cast<void*>(ports));
-    return names;
+    return client_->ports(direction == PortDirection::input ? jack_midi::Client::Kind::sources
+                                                            : jack_midi::Client::Kind::destinations);
   }
 
-  bool hasPort(const std::string& fullName) const { return jack_port_by_name(client_, fullName.c_str()) != nullptr; }
+  bool hasPort(const std::string& fullName) const { return client_->hasPort(fullName); }
 
  private:
-  explicit JackSession(jack_client_t* client) : client_(client) {}
-  // libjack's thread.
-  static void onShutdown(void* self) { static_cast<JackSession*>(self)->gone_ = true; }
+  explicit JackSession(std::unique_ptr<jack_midi::Client> client) : client_(std::move(client)) {}
 
-  jack_client_t* client_;
-  std::atomic<bool> gone_{false};
+  std::unique_ptr<jack_midi::Client> client_;
 };
 
-// Keeps RtMidi objects whose JACK server went away, unused, until the process ends:
-// destroying one unregisters its port on the dead client and closes the client,
-// which crashes inside libjack. Each costs a few hundred bytes, once per port that
-// was open when a server stopped.
-template <class Midi>
-void abandon(std::unique_ptr<Midi> midi) {
-  static std::mutex mutex;
-  static auto* abandoned = new std::vector<const void*>();  // never freed, on purpose
-  std::lock_guard lock(mutex);
-  abandoned->push_back(midi.release());
-}
-
-// Closes an RtMidi port object, or abandons it when its JACK server is gone.
-template <class Midi>
-void closeMidi(std::unique_ptr<Midi>& midi, const std::shared_ptr<JackSession>& session) {
-  if (session && session->gone()) {
-    abandon(std::move(midi));
+// A block as the manager gets it: a System Exclusive message whole, a short message
+// as exactly three bytes (padded with 0).
+void deliverBlock(const BlockCallback& onBlock, std::span<const std::uint8_t> message) {
+  if (message.empty()) return;
+  if (message.front() != 0xF0 && message.size() < 3) {
+    std::array<std::uint8_t, 3> shortMessage{};
+    std::copy(message.begin(), message.end(), shortMessage.begin());
+    onBlock(shortMessage);
   } else {
-    midi.reset();
+    onBlock(Block(message.data(), message.size()));
   }
 }
 
-// RtMidi 5.0 frees a JACK output's queue before it closes the output's client, so a
-// process cycle still running at that moment reads freed memory. A closed JACK
-// output therefore has its port closed at once (the port leaves the graph, and every
-// later cycle of its client returns without touching the queue) and the object itself
-// is destroyed only once it has been closed for a while.
-class RetiredOutputs {
+// A JACK input: a port of ours connected from the device's port. Closing it returns
+// once no block callback runs and none will.
+class JackInputPort final : public BackendInputPort {
  public:
-  static constexpr std::chrono::milliseconds kGrace{1000};
+  JackInputPort(BlockCallback onBlock, std::shared_ptr<JackSession> session)
+      : onBlock_(std::move(onBlock)), session_(std::move(session)) {}
+  ~JackInputPort() override { close(); }
 
-  void retire(std::unique_ptr<RtMidiOut> midi, std::shared_ptr<JackSession> session) {
-    midi->closePort();
-    std::lock_guard lock(mutex_);
-    retired_.push_back({std::chrono::steady_clock::now(), std::move(midi), std::move(session)});
+  bool open(const std::string& fullName) {
+    port_ = jack_midi::InputPort::open(std::string(kClientName), std::string(kInputPortName),
+                                       [this](std::span<const std::uint8_t> message) { deliverBlock(onBlock_, message); });
+    return port_ && port_->connect(fullName);
   }
 
-  // Destroys what has been closed long enough (what belongs to a server that went
-  // away is kept: see abandon()).
-  void reap() {
-    std::vector<Retired> done;
-    {
-      std::lock_guard lock(mutex_);
-      const auto now = std::chrono::steady_clock::now();
-      for (auto it = retired_.begin(); it != retired_.end();) {
-        if (now - it->since >= kGrace) {
-          done.push_back(std::move(*it));
-          it = retired_.erase(it);
-        } else {
-          ++it;
-        }
-      }
-    }
-    for (Retired& retired : done) closeMidi(retired.midi, retired.session);
-  }
-
-  // At the end of the backend: what is still too fresh to destroy is kept until the
-  // process ends.
-  ~RetiredOutputs() {
-    reap();
-    for (Retired& retired : retired_) abandon(std::move(retired.midi));
+  bool close() override {
+    port_.reset();
+    return true;
   }
 
  private:
-  struct Retired {
-    std::chrono::steady_clock::time_point since;
-    std::unique_ptr<RtMidiOut> midi;
-    std::shared_ptr<JackSession> session;
-  };
-  std::mutex mutex_;
-  std::vector<Retired> retired_;
+  BlockCallback onBlock_;
+  std::shared_ptr<JackSession> session_;  // the server watch
+  std::unique_ptr<jack_midi::InputPort> port_;
+};
+
+// A JACK output: a port of ours connected to the device's port.
+class JackOutputPort final : public BackendOutputPort {
+ public:
+  JackOutputPort(std::string fullName, std::shared_ptr<JackSession> session)
+      : fullName_(std::move(fullName)), session_(std::move(session)) {}
+  ~JackOutputPort() override { close(); }
+
+  bool open() {
+    port_ = jack_midi::OutputPort::open(std::string(kClientName), std::string(kOutputPortName));
+    return port_ && port_->connect(fullName_);
+  }
+
+  bool send(Block block) override {
+    if (!port_ || block.empty() || block.size() > kJackMaxBlockBytes) return false;
+    // The device may have gone while the port was open; its data would go nowhere.
+    if (port_->gone() || session_->gone() || !session_->hasPort(fullName_)) return false;
+    return port_->send(block);
+  }
+
+  bool close() override {
+    port_.reset();
+    return true;
+  }
+
+ private:
+  std::string fullName_;
+  std::shared_ptr<JackSession> session_;
+  std::unique_ptr<jack_midi::OutputPort> port_;
 };
 
 // RtMidi's number of the port called `fullName` in `midi`'s list, if listed.
@@ -171,15 +148,15 @@ std::optional<unsigned int> findPort(RtMidi& midi, const std::string& fullName) 
   return std::nullopt;
 }
 
+// An ALSA sequencer input through RtMidi.
 class RtInputPort final : public BackendInputPort {
  public:
-  RtInputPort(BlockCallback onBlock, std::shared_ptr<JackSession> session)
-      : onBlock_(std::move(onBlock)), session_(std::move(session)) {}
+  explicit RtInputPort(BlockCallback onBlock) : onBlock_(std::move(onBlock)) {}
   ~RtInputPort() override { close(); }
 
-  bool open(Api api, const std::string& fullName) {
+  bool open(const std::string& fullName) {
     try {
-      midi_ = std::make_unique<RtMidiIn>(rtApi(api), std::string(kClientName));
+      midi_ = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, std::string(kClientName));
     } catch (const RtMidiError&) {
       return false;
     }
@@ -193,41 +170,32 @@ class RtInputPort final : public BackendInputPort {
   }
 
   bool close() override {
-    // Destroying the RtMidiIn closes its client, which waits for a running callback.
-    closeMidi(midi_, session_);
+    // Destroying the RtMidiIn stops and joins its ALSA input thread.
+    midi_.reset();
     return true;
   }
 
  private:
-  // RtMidi's thread (JACK's process thread or the ALSA input thread).
+  // RtMidi's ALSA input thread.
   static void onMessage(double /*timeStamp*/, std::vector<unsigned char>* message, void* self) {
-    if (message == nullptr || message->empty()) return;
-    const auto& onBlock = static_cast<RtInputPort*>(self)->onBlock_;
-    if (message->front() != 0xF0 && message->size() < 3) {
-      std::array<std::uint8_t, 3> shortMessage{};
-      std::copy(message->begin(), message->end(), shortMessage.begin());
-      onBlock(shortMessage);
-    } else {
-      onBlock(Block(message->data(), message->size()));
-    }
+    if (message == nullptr) return;
+    deliverBlock(static_cast<RtInputPort*>(self)->onBlock_, *message);
   }
 
   BlockCallback onBlock_;
-  std::shared_ptr<JackSession> session_;  // keeps the server watch of a JACK port
   ErrorTrap errors_;
   std::unique_ptr<RtMidiIn> midi_;
 };
 
+// An ALSA sequencer output through RtMidi.
 class RtOutputPort final : public BackendOutputPort {
  public:
-  RtOutputPort(Api api, std::string fullName, std::shared_ptr<JackSession> session,
-               std::shared_ptr<RetiredOutputs> retired)
-      : api_(api), fullName_(std::move(fullName)), session_(std::move(session)), retired_(std::move(retired)) {}
+  explicit RtOutputPort(std::string fullName) : fullName_(std::move(fullName)) {}
   ~RtOutputPort() override { close(); }
 
   bool open() {
     try {
-      midi_ = std::make_unique<RtMidiOut>(rtApi(api_), std::string(kClientName));
+      midi_ = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, std::string(kClientName));
     } catch (const RtMidiError&) {
       return false;
     }
@@ -240,7 +208,6 @@ class RtOutputPort final : public BackendOutputPort {
 
   bool send(Block block) override {
     if (!midi_ || block.empty()) return false;
-    if (api_ == Api::jack && block.size() > kJackMaxBlockBytes) return false;
     if (!destinationPresent()) return false;
     errors_.take();
     midi_->sendMessage(block.data(), block.size());
@@ -248,19 +215,14 @@ class RtOutputPort final : public BackendOutputPort {
   }
 
   bool close() override {
-    if (midi_ && api_ == Api::jack && !(session_ && session_->gone())) {
-      retired_->retire(std::move(midi_), session_);
-    } else {
-      closeMidi(midi_, session_);
-    }
+    midi_.reset();
     return true;
   }
 
  private:
   // The device may have gone while the port was open; its data would then go
-  // nowhere. A JACK port whose server went away would wait forever for room.
+  // nowhere.
   bool destinationPresent() {
-    if (api_ == Api::jack) return session_ && !session_->gone() && session_->hasPort(fullName_);
     const unsigned int count = midi_->getPortCount();
     if (lastNumber_ < count && midi_->getPortName(lastNumber_) == fullName_) return true;
     const std::optional<unsigned int> number = findPort(*midi_, fullName_);
@@ -270,10 +232,7 @@ class RtOutputPort final : public BackendOutputPort {
     return true;
   }
 
-  Api api_;
   std::string fullName_;
-  std::shared_ptr<JackSession> session_;
-  std::shared_ptr<RetiredOutputs> retired_;
   ErrorTrap errors_;
   std::unique_ptr<RtMidiOut> midi_;
   unsigned int lastNumber_ = 0;
@@ -306,10 +265,15 @@ class RtMidiBackend final : public MidiBackend {
     const std::vector<ListedPort>& ports = listed(PortDirection::input);
     if (portNumber >= ports.size()) return nullptr;
     const ListedPort& target = ports[portNumber];
-    std::shared_ptr<JackSession> session = sessionFor(target.api);
-    if (target.api == Api::jack && !session) return nullptr;
-    auto port = std::make_unique<RtInputPort>(std::move(onBlock), std::move(session));
-    if (!port->open(target.api, target.fullName)) return nullptr;
+    if (target.api == Api::alsa) {
+      auto port = std::make_unique<RtInputPort>(std::move(onBlock));
+      if (!port->open(target.fullName)) return nullptr;
+      return port;
+    }
+    std::shared_ptr<JackSession> session = jackSession();
+    if (!session) return nullptr;
+    auto port = std::make_unique<JackInputPort>(std::move(onBlock), std::move(session));
+    if (!port->open(target.fullName)) return nullptr;
     return port;
   }
 
@@ -317,9 +281,14 @@ class RtMidiBackend final : public MidiBackend {
     const std::vector<ListedPort>& ports = listed(PortDirection::output);
     if (portNumber >= ports.size()) return nullptr;
     const ListedPort& target = ports[portNumber];
-    std::shared_ptr<JackSession> session = sessionFor(target.api);
-    if (target.api == Api::jack && !session) return nullptr;
-    auto port = std::make_unique<RtOutputPort>(target.api, target.fullName, std::move(session), retired_);
+    if (target.api == Api::alsa) {
+      auto port = std::make_unique<RtOutputPort>(target.fullName);
+      if (!port->open()) return nullptr;
+      return port;
+    }
+    std::shared_ptr<JackSession> session = jackSession();
+    if (!session) return nullptr;
+    auto port = std::make_unique<JackOutputPort>(target.fullName, std::move(session));
     if (!port->open()) return nullptr;
     return port;
   }
@@ -333,7 +302,6 @@ class RtMidiBackend final : public MidiBackend {
   };
 
   std::vector<ListedPort> enumerate(PortDirection direction) {
-    retired_->reap();
     std::vector<ListedPort> ports;
     if (AlsaListers* alsa = alsaListers()) {
       RtMidi& midi = direction == PortDirection::input ? static_cast<RtMidi&>(*alsa->in)
@@ -383,8 +351,6 @@ class RtMidiBackend final : public MidiBackend {
     return jack_;
   }
 
-  std::shared_ptr<JackSession> sessionFor(Api api) { return api == Api::jack ? jackSession() : nullptr; }
-
   DuplicateNumbering& numbering(PortDirection direction) {
     return direction == PortDirection::input ? inputNumbering_ : outputNumbering_;
   }
@@ -393,7 +359,6 @@ class RtMidiBackend final : public MidiBackend {
   }
 
   RtMidiBackendOptions options_;
-  std::shared_ptr<RetiredOutputs> retired_ = std::make_shared<RetiredOutputs>();
   bool alsaTried_ = false;
   std::unique_ptr<AlsaListers> alsa_;
   std::shared_ptr<JackSession> jack_;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The Linux backend: the ALSA sequencer's and JACK's MIDI ports together, through
-// RtMidi. See port_naming.h for names and handle ids.
+// The Linux backend: the ALSA sequencer's and JACK's MIDI ports together; ALSA
+// through RtMidi, JACK through jack_midi, whose ports open and close in an order
+// libjack survives. See port_naming.h for names and handle ids.
 //
 // - An API that cannot start (no /dev/snd/seq; no JACK server running) contributes
 //   no ports. The ALSA sequencer is tried once, when the backend is first used; JACK
@@ -14,17 +15,19 @@
 //   timing and active sensing all come through.
 // - A block larger than the API carries is refused (false): JACK ports carry at most
 //   kJackMaxBlockBytes; the ALSA sequencer refuses what it cannot encode.
+// - Closing a JACK port returns once its block callback no longer runs; the port's
+//   memory is freed only after the process thread is done with it.
 
 #include <cstddef>
 #include <memory>
 
+#include "midi_connection/native/backends/jack/jack_midi_client.h"
 #include "midi_connection/native/midi_backend.h"
 
 namespace midi_connection::rtmidi_backend {
 
-// RtMidi's JACK output queue takes 16383 bytes, 4 of them for the block's size; a
-// larger block would be dropped without a word, so the backend refuses it.
-inline constexpr std::size_t kJackMaxBlockBytes = 16379;
+// A JACK output's queue takes 16383 bytes, 4 of them for the block's size.
+inline constexpr std::size_t kJackMaxBlockBytes = jack_midi::kMaxBlockBytes;
 
 struct RtMidiBackendOptions {
   bool alsa = true;
