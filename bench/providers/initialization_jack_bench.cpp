@@ -151,17 +151,19 @@ std::optional<double> plainRoundTrips(const std::string& simClient, std::size_t 
     return std::nullopt;
   }
   std::this_thread::sleep_for(100ms);
+  // The dummy driver now and then loses a block: a request unanswered for 100 ms is
+  // sent again (counted in the time, as the editor's retries are).
   const auto start = Clock::now();
   for (std::size_t i = 0; i < count; ++i) {
     const int before = answers.load();
-    out->send(keepAlive);
-    const auto deadline = Clock::now() + 2s;
-    while (answers.load() == before) {
-      if (Clock::now() > deadline) {
+    for (int attempt = 0; answers.load() == before; ++attempt) {
+      if (attempt == 20) {
         std::fprintf(stderr, "no answer to round trip %zu\n", i);
         return std::nullopt;
       }
-      std::this_thread::yield();
+      out->send(keepAlive);
+      const auto deadline = Clock::now() + 100ms;
+      while (answers.load() == before && Clock::now() < deadline) std::this_thread::yield();
     }
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
