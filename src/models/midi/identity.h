@@ -1,10 +1,7 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <iosfwd>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 

@@ -2,10 +2,7 @@
 
 #include <array>
 #include <cstdint>
-#include <iosfwd>
-#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
