@@ -43,6 +43,8 @@ struct Row {
   int code;
 };
 
+// A row's name and code: the fields of a row struct, or name() and code() of an
+// enumeration value that serves as a row.
 template <class R>
 constexpr std::string_view nameOf(const R& row) {
   if constexpr (requires { row.name(); }) {
@@ -61,19 +63,12 @@ constexpr int codeOf(const R& row) {
   }
 }
 
-template <class Rows>
-constexpr bool namesAreUnique(const Rows& rows) {
+// True when no two rows have the same key(row).
+template <class Rows, class Key>
+constexpr bool keysAreUnique(const Rows& rows, Key key) {
   for (std::size_t i = 0; i < rows.size(); ++i)
     for (std::size_t j = i + 1; j < rows.size(); ++j)
-      if (nameOf(rows[i]) == nameOf(rows[j])) return false;
-  return true;
-}
-
-template <class Rows>
-constexpr bool codesAreUnique(const Rows& rows) {
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    for (std::size_t j = i + 1; j < rows.size(); ++j)
-      if (codeOf(rows[i]) == codeOf(rows[j])) return false;
+      if (key(rows[i]) == key(rows[j])) return false;
   return true;
 }
 
@@ -132,8 +127,10 @@ class Enumeration {
   static constexpr const auto& checkedRows() {
     static_assert(sizeof(E) == sizeof(Enumeration), "an enumeration holds nothing but its position");
     static_assert(!E::kRows.empty() && E::kRows.size() <= 256, "a table has 1 to 256 rows");
-    static_assert(namesAreUnique(E::kRows), "two rows of the table have the same name");
-    static_assert(codesAreUnique(E::kRows), "two rows of the table have the same code");
+    static_assert(keysAreUnique(E::kRows, [](const auto& entry) { return nameOf(entry); }),
+                  "two rows of the table have the same name");
+    static_assert(keysAreUnique(E::kRows, [](const auto& entry) { return codeOf(entry); }),
+                  "two rows of the table have the same code");
     return E::kRows;
   }
 
