@@ -26,6 +26,7 @@
 #include "channels/plugin_sdk/plugin_registrar.h"
 #include "core/scheduler.h"
 #include "core/virtual_scheduler.h"
+#include "midi_connection/channel_names.h"
 #include "midi_connection/native/backends/rtmidi/rtmidi_backend.h"
 #include "midi_connection/native/ferry.h"
 #include "midi_connection/native/ferry_app_end.h"
@@ -40,8 +41,17 @@ using midi_connection::testing::Bytes;
 using midi_connection::testing::FerryAppEnd;
 using midi_connection::testing::Value;
 
-constexpr char kMethod[] = "midi_connection/device_method";
-constexpr char kMessages[] = "midi_connection/message_event";
+using midi_connection::kConnectMethod;
+using midi_connection::kDeviceMethodChannel;
+using midi_connection::kDirectionKey;
+using midi_connection::kGetMidiDevicesMethod;
+using midi_connection::kHandleIdKey;
+using midi_connection::kInputDirection;
+using midi_connection::kMessageEventChannel;
+using midi_connection::kMsgKey;
+using midi_connection::kNameKey;
+using midi_connection::kOutputDirection;
+using midi_connection::kSendMessageMethod;
 
 // The 15-byte request (an identity request's size class), with a sequence byte.
 Bytes request(std::uint8_t sequence) {
@@ -114,12 +124,12 @@ int main(int argc, char** argv) {
   auto host = std::make_unique<channels::HostRegistrar>(messenger.plugins(), "ferry");
   midi_connection::Ferry::RegisterWithRegistrar(*plugin_sdk::PluginRegistrar::forHandle(host->ref()),
                                                 midi_connection::rtmidi_backend::makeRtMidiBackend());
-  app.collect(kMessages);
+  app.collect(kMessageEventChannel);
 
   auto callAndWait = [&](const std::string& method, const Value& arguments) {
     Value result;
     bool answered = false;
-    app.call(kMethod, method, arguments, [&](std::optional<channels::MethodReply> reply) {
+    app.call(kDeviceMethodChannel, method, arguments, [&](std::optional<channels::MethodReply> reply) {
       answered = true;
       if (reply) result = reply->result;
     });
@@ -127,11 +137,11 @@ int main(int argc, char** argv) {
     return result;
   };
   auto devicePort = [&](int direction) {
-    const Value devices = callAndWait("getMidiDevices", args({{Value("direction"), Value(direction)}}));
+    const Value devices = callAndWait(kGetMidiDevicesMethod, args({{Value(kDirectionKey), Value(direction)}}));
     const channels::ValueList* ports = devices.asList();
     for (std::size_t i = 0; ports != nullptr && i < ports->size(); ++i) {
-      const Value* name = (*ports)[i].find("name");
-      const Value* handleId = (*ports)[i].find("handleId");
+      const Value* name = (*ports)[i].find(kNameKey);
+      const Value* handleId = (*ports)[i].find(kHandleIdKey);
       const std::string* nameText = name != nullptr ? name->asText() : nullptr;
       const std::string* handleIdText = handleId != nullptr ? handleId->asText() : nullptr;
       if (nameText != nullptr && handleIdText != nullptr && nameText->find("Mirel") != std::string::npos &&
@@ -141,13 +151,14 @@ int main(int argc, char** argv) {
     }
     return std::string();
   };
-  app.call(kMessages, "listen", Value(), [](std::optional<channels::MethodReply>) {});
-  const std::string input = devicePort(0);
-  const std::string output = devicePort(1);
-  if (input.empty() || output.empty() ||
-      callAndWait("connect", args({{Value("handleId"), Value(input)}, {Value("direction"), Value(0)}})) != Value(true) ||
-      callAndWait("connect", args({{Value("handleId"), Value(output)}, {Value("direction"), Value(1)}})) !=
-          Value(true)) {
+  auto connect = [&](const std::string& handleId, int direction) {
+    const Value arguments = args({{Value(kHandleIdKey), Value(handleId)}, {Value(kDirectionKey), Value(direction)}});
+    return callAndWait(kConnectMethod, arguments) == Value(true);
+  };
+  app.call(kMessageEventChannel, "listen", Value(), [](std::optional<channels::MethodReply>) {});
+  const std::string input = devicePort(kInputDirection);
+  const std::string output = devicePort(kOutputDirection);
+  if (input.empty() || output.empty() || !connect(input, kInputDirection) || !connect(output, kOutputDirection)) {
     std::fprintf(stderr, "cannot open the loop-back device's ports\n");
     return 1;
   }
@@ -167,16 +178,17 @@ int main(int argc, char** argv) {
   auto ferryRoundTrip = [&](const Bytes& message,
                             std::chrono::milliseconds limit = std::chrono::seconds(5)) -> std::optional<double> {
     loop.runUntilIdle();
-    app.clear(kMessages);
+    app.clear(kMessageEventChannel);
     const auto start = Clock::now();
-    app.call(kMethod, "sendMessage", args({{Value("handleId"), Value(output)}, {Value("msg"), Value(message)}}),
+    app.call(kDeviceMethodChannel, kSendMessageMethod,
+             args({{Value(kHandleIdKey), Value(output)}, {Value(kMsgKey), Value(message)}}),
              [](std::optional<channels::MethodReply>) {});
     // Each echo reaches both clients; wait for this one's event.
     for (;;) {
       loop.runUntilIdle();
       bool seen = false;
-      for (const Value& event : app.values(kMessages)) {
-        const Value* msg = event.find("msg");
+      for (const Value& event : app.values(kMessageEventChannel)) {
+        const Value* msg = event.find(kMsgKey);
         const Bytes* bytes = msg != nullptr ? msg->asBytes() : nullptr;
         if (bytes != nullptr && *bytes == message) seen = true;
       }

@@ -3,77 +3,51 @@
 // The values of the MIDI plug-in's channels, as the application sees them.
 
 #include <array>
-#include <cstdint>
 #include <iosfwd>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "code_table/code_table.h"
+#include "midi_connection/channel_names.h"
 
 namespace midi_connection {
 
 // The direction of a port. `code` is what the channel carries. values() lists input
 // before output, the order in which callers go through both directions.
-class Direction {
+class Direction : public code_table::Enumeration<Direction> {
  public:
+  static constexpr std::string_view kTypeName = "Direction";
+  static constexpr std::array<code_table::Row, 2> kRows{{
+      {"input", kInputDirection},
+      {"output", kOutputDirection},
+  }};
+
   static const Direction input;
   static const Direction output;
-
-  static constexpr std::optional<Direction> from(std::int64_t code) {
-    for (std::size_t i = 0; i < kNames.size(); ++i)
-      if (static_cast<std::int64_t>(i) == code) return Direction(static_cast<std::uint8_t>(i));
-    return std::nullopt;
-  }
-  static std::span<const Direction> values();
-
-  constexpr int code() const { return index_; }
-  constexpr std::string_view name() const { return kNames[index_]; }
-  // "Direction.<name>"
-  std::string toString() const;
-
-  friend constexpr auto operator<=>(Direction, Direction) = default;
-
- private:
-  static constexpr std::array<std::string_view, 2> kNames{"input", "output"};
-  constexpr explicit Direction(std::uint8_t index) : index_(index) {}
-  std::uint8_t index_;
 };
 
-inline constexpr Direction Direction::input{0};
-inline constexpr Direction Direction::output{1};
+inline constexpr Direction Direction::input = named("input");
+inline constexpr Direction Direction::output = named("output");
 
 // A change of the set of MIDI ports. `code` is the channel's event value.
-class MidiNotification {
+class MidiNotification : public code_table::Enumeration<MidiNotification> {
  public:
+  static constexpr std::string_view kTypeName = "MidiNotification";
+  static constexpr std::array<code_table::Row, 3> kRows{{
+      {"unknown", 0},
+      {"msgObjectAdded", kPortsAdded},
+      {"msgObjectRemoved", kPortsRemoved},
+  }};
+
   static const MidiNotification unknown;
   static const MidiNotification msgObjectAdded;    // ports were added
   static const MidiNotification msgObjectRemoved;  // ports were removed
-
-  // The first value whose code is `code`, or none.
-  static constexpr std::optional<MidiNotification> from(std::int64_t code) {
-    for (std::size_t i = 0; i < kNames.size(); ++i)
-      if (static_cast<std::int64_t>(i) == code) return MidiNotification(static_cast<std::uint8_t>(i));
-    return std::nullopt;
-  }
-  static std::span<const MidiNotification> values();
-
-  constexpr int code() const { return index_; }
-  constexpr std::string_view name() const { return kNames[index_]; }
-  // "MidiNotification.<name>"
-  std::string toString() const;
-
-  friend constexpr auto operator<=>(MidiNotification, MidiNotification) = default;
-
- private:
-  static constexpr std::array<std::string_view, 3> kNames{"unknown", "msgObjectAdded", "msgObjectRemoved"};
-  constexpr explicit MidiNotification(std::uint8_t index) : index_(index) {}
-  std::uint8_t index_;
 };
 
-inline constexpr MidiNotification MidiNotification::unknown{0};
-inline constexpr MidiNotification MidiNotification::msgObjectAdded{1};
-inline constexpr MidiNotification MidiNotification::msgObjectRemoved{2};
+inline constexpr MidiNotification MidiNotification::unknown = named("unknown");
+inline constexpr MidiNotification MidiNotification::msgObjectAdded = named("msgObjectAdded");
+inline constexpr MidiNotification MidiNotification::msgObjectRemoved = named("msgObjectRemoved");
 
 // One MIDI port as the plug-in lists it. `handleId` is unique per direction.
 struct MidiDevice {
@@ -96,8 +70,6 @@ struct MidiDeviceInfo {
   friend bool operator==(const MidiDeviceInfo&, const MidiDeviceInfo&) = default;
 };
 
-std::ostream& operator<<(std::ostream& out, Direction direction);
-std::ostream& operator<<(std::ostream& out, MidiNotification notification);
 std::ostream& operator<<(std::ostream& out, const MidiDevice& device);
 std::ostream& operator<<(std::ostream& out, const MidiMessage& message);
 std::ostream& operator<<(std::ostream& out, const MidiDeviceInfo& info);

@@ -18,8 +18,8 @@ core::Error invalidResult(const std::string& method, const Value& result) {
 std::vector<MidiDevice> devicesFrom(const channels::ValueList& list) {
   std::vector<MidiDevice> devices;
   for (const Value& element : list) {
-    const Value* name = element.find("name");
-    const Value* handleId = element.find("handleId");
+    const Value* name = element.find(kNameKey);
+    const Value* handleId = element.find(kHandleIdKey);
     if (name == nullptr || handleId == nullptr) continue;
     const std::string* nameText = name->asText();
     const std::string* handleIdText = handleId->asText();
@@ -30,8 +30,8 @@ std::vector<MidiDevice> devicesFrom(const channels::ValueList& list) {
 }
 
 std::optional<MidiMessage> messageFrom(const Value& event) {
-  const Value* handleId = event.find("handleId");
-  const Value* msg = event.find("msg");
+  const Value* handleId = event.find(kHandleIdKey);
+  const Value* msg = event.find(kMsgKey);
   if (handleId == nullptr || msg == nullptr || handleId->asText() == nullptr) return std::nullopt;
   const channels::Bytes* bytes = msg->asBytes();
   if (bytes == nullptr) return std::nullopt;
@@ -53,11 +53,11 @@ PlatformChannelMidiConnection::PlatformChannelMidiConnection(channels::BinaryMes
 
 core::Stream<std::vector<MidiDevice>> PlatformChannelMidiConnection::getMidiDevices(Direction direction) {
   using Devices = std::vector<MidiDevice>;
-  return deviceMethod_.invokeMethod("getMidiDevices", ValueMap{{"direction", direction.code()}})
+  return deviceMethod_.invokeMethod(kGetMidiDevicesMethod, ValueMap{{kDirectionKey, direction.code()}})
       .switchMap([](const Value& result) {
         if (result.isNull()) return core::Stream<Devices>::just({});
         if (const auto* list = result.asList()) return core::Stream<Devices>::just(devicesFrom(*list));
-        return core::Stream<Devices>::fail(invalidResult("getMidiDevices", result));
+        return core::Stream<Devices>::fail(invalidResult(kGetMidiDevicesMethod, result));
       });
 }
 
@@ -70,11 +70,11 @@ core::Stream<bool> PlatformChannelMidiConnection::invokeForBool(std::string meth
 }
 
 core::Stream<bool> PlatformChannelMidiConnection::connect(const std::string& handleId, Direction direction) {
-  return invokeForBool("connect", ValueMap{{"handleId", handleId}, {"direction", direction.code()}});
+  return invokeForBool(kConnectMethod, ValueMap{{kHandleIdKey, handleId}, {kDirectionKey, direction.code()}});
 }
 
 core::Stream<bool> PlatformChannelMidiConnection::disconnect(const std::string& handleId, Direction direction) {
-  return invokeForBool("disconnect", ValueMap{{"handleId", handleId}, {"direction", direction.code()}});
+  return invokeForBool(kDisconnectMethod, ValueMap{{kHandleIdKey, handleId}, {kDirectionKey, direction.code()}});
 }
 
 core::Stream<bool> PlatformChannelMidiConnection::sendMessage(const std::string& handleId,
@@ -82,7 +82,7 @@ core::Stream<bool> PlatformChannelMidiConnection::sendMessage(const std::string&
   channels::Bytes bytes;
   bytes.reserve(msg.size());
   for (int v : msg) bytes.push_back(static_cast<std::uint8_t>(static_cast<unsigned>(v) & 0xFFu));
-  return invokeForBool("sendMessage", ValueMap{{"handleId", handleId}, {"msg", std::move(bytes)}});
+  return invokeForBool(kSendMessageMethod, ValueMap{{kHandleIdKey, handleId}, {kMsgKey, std::move(bytes)}});
 }
 
 const core::Stream<MidiNotification>& PlatformChannelMidiConnection::getNotificationEventStream() {

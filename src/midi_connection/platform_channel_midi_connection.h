@@ -7,13 +7,10 @@
 #include "channels/event_channel.h"
 #include "channels/messenger.h"
 #include "channels/method_channel.h"
+#include "midi_connection/channel_names.h"
 #include "midi_connection/midi_connection_platform.h"
 
 namespace midi_connection {
-
-inline constexpr const char* kDeviceMethodChannel = "midi_connection/device_method";
-inline constexpr const char* kNotificationEventChannel = "midi_connection/notification_event";
-inline constexpr const char* kMessageEventChannel = "midi_connection/message_event";
 
 // The MIDI plug-in over its three channels. Results from the plug-in are untrusted:
 // - getMidiDevices: null is an empty list; list elements that are not a map with the

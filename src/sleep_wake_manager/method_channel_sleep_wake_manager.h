@@ -4,11 +4,10 @@
 
 #include "channels/event_channel.h"
 #include "channels/messenger.h"
+#include "sleep_wake_manager/channel_names.h"
 #include "sleep_wake_manager/sleep_wake_manager_platform.h"
 
 namespace sleep_wake_manager {
-
-inline constexpr const char* kNotificationEventChannel = "sleep_wake_manager/notification_event";
 
 // The sleep/wake plug-in over its event channel: an integer event is the
 // SleepWakeNotification with that code, or unknown; any other event is unknown.

@@ -74,7 +74,7 @@ void MessageStreamHandler::onMessage(MidiDeviceManager& manager, SinkSlot& sink,
     std::optional<std::vector<std::uint8_t>> block = manager.GetReceivedData(handleId);
     if (!block) return;  // the port closed meanwhile: the block is dropped
     listener.success(
-        Value(ValueMap{{Value("handleId"), Value(handleId)}, {Value("msg"), Value(std::move(*block))}}));
+        Value(ValueMap{{Value(kHandleIdKey), Value(handleId)}, {Value(kMsgKey), Value(std::move(*block))}}));
   });
 }
 
@@ -109,9 +109,9 @@ void Ferry::HandleMethodCall(MidiDeviceManager& manager, const plugin_sdk::Metho
   // A missing key, arguments that are not a map and a value of the wrong kind all
   // count as missing.
   const Value& arguments = call.arguments;
-  const Value* directionValue = arguments.find("direction");
-  const Value* handleIdValue = arguments.find("handleId");
-  const Value* msgValue = arguments.find("msg");
+  const Value* directionValue = arguments.find(kDirectionKey);
+  const Value* handleIdValue = arguments.find(kHandleIdKey);
+  const Value* msgValue = arguments.find(kMsgKey);
   const std::optional<std::int64_t> directionArgument =
       directionValue ? directionValue->asInteger() : std::nullopt;
   const bool hasDirection = directionArgument.has_value();
@@ -120,19 +120,19 @@ void Ferry::HandleMethodCall(MidiDeviceManager& manager, const plugin_sdk::Metho
   const Bytes* msg = msgValue ? msgValue->asBytes() : nullptr;
 
   const std::string& method = call.method;
-  if (method == "getMidiDevices") {
+  if (method == kGetMidiDevicesMethod) {
     ValueList devices;
     if (hasDirection) {
       for (auto& [id, name] : manager.GetMidiDevices(direction)) {
-        devices.emplace_back(ValueMap{{Value("handleId"), Value(id)}, {Value("name"), Value(name)}});
+        devices.emplace_back(ValueMap{{Value(kHandleIdKey), Value(id)}, {Value(kNameKey), Value(name)}});
       }
     }
     result.success(Value(std::move(devices)));
-  } else if (method == "connect") {
+  } else if (method == kConnectMethod) {
     result.success(Value(handleId && hasDirection && manager.Connect(*handleId, direction)));
-  } else if (method == "disconnect") {
+  } else if (method == kDisconnectMethod) {
     result.success(Value(handleId && hasDirection && manager.Disconnect(*handleId, direction)));
-  } else if (method == "sendMessage") {
+  } else if (method == kSendMessageMethod) {
     if (!handleId || !msg) {
       result.success(Value(false));
     } else {

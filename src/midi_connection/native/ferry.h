@@ -1,6 +1,7 @@
 #pragma once
 
-// The MIDI plug-in object and its three channels:
+// The MIDI plug-in object and its three channels (names, methods, keys and values in
+// midi_connection/channel_names.h, shared with the editor's client):
 //   "midi_connection/device_method"       getMidiDevices, connect, disconnect, sendMessage
 //   "midi_connection/notification_event"  1 when MIDI ports were added, 2 when removed
 //   "midi_connection/message_event"       {"handleId": text, "msg": bytes} per received block
@@ -18,18 +19,11 @@
 #include "channels/plugin_sdk/event_channel.h"
 #include "channels/plugin_sdk/method_channel.h"
 #include "channels/plugin_sdk/plugin_registrar.h"
+#include "midi_connection/channel_names.h"
 #include "midi_connection/native/midi_backend.h"
 #include "midi_connection/native/midi_device_manager.h"
 
 namespace midi_connection {
-
-inline constexpr char kDeviceMethodChannel[] = "midi_connection/device_method";
-inline constexpr char kNotificationEventChannel[] = "midi_connection/notification_event";
-inline constexpr char kMessageEventChannel[] = "midi_connection/message_event";
-
-// The notification codes.
-inline constexpr std::int32_t kPortsAdded = 1;
-inline constexpr std::int32_t kPortsRemoved = 2;
 
 // The event sink of an event channel's current listener, shared with the threads
 // that send through it. One lock serialises sending and releasing, so an event is

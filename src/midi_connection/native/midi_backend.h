@@ -17,13 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "midi_connection/channel_names.h"
+
 namespace midi_connection {
 
 enum class PortDirection { input, output };
 
-// 0 is input; every other code is output (the channel's "direction" rule).
+// kInputDirection (0) is input; every other code is output (the channel's "direction" rule).
 constexpr PortDirection directionFromCode(std::int64_t code) {
-  return code == 0 ? PortDirection::input : PortDirection::output;
+  return code == kInputDirection ? PortDirection::input : PortDirection::output;
 }
 
 // One port as the system lists it.

@@ -1,6 +1,5 @@
 #include "models/midi/identity.h"
 
-#include <ostream>
 #include <utility>
 
 #include "models/midi/utf8.h"
@@ -27,15 +26,6 @@ std::size_t prefixBytes(std::string_view text, std::size_t count) {
 }
 
 }  // namespace
-
-std::span<const DeviceType> DeviceType::values() {
-  static constexpr std::array<DeviceType, 2> kValues{mirel, mirelMax};
-  return kValues;
-}
-
-std::string DeviceType::toString() const { return "DeviceType." + std::string(name()); }
-
-std::ostream& operator<<(std::ostream& out, DeviceType type) { return out << type.toString(); }
 
 IdentityReply::IdentityReply(int deviceId, int manufacturerId, int familyCodeLsb,
                              int familyCodeMsb, int familyMemberCodeLsb, int familyMemberCodeMsb,

@@ -1,13 +1,11 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <iosfwd>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
+#include "code_table/code_table.h"
 #include "models/midi/message.h"
 #include "models/midi/sysex.h"
 
@@ -16,53 +14,34 @@ namespace midi {
 // The supported models, in this order; the order matters: code that needs the larger
 // model's layout tests index() > 0 (mirelMax). `code` is the family member code of
 // the identity reply.
-class DeviceType {
-  struct Info {
+class DeviceType : public code_table::Enumeration<DeviceType> {
+  struct Row {
     std::string_view name;
     int code;
     int midiCcNumberCount;
     int channelCount;
   };
-  static constexpr std::array<Info, 2> kInfo{{
+
+ public:
+  static constexpr std::string_view kTypeName = "DeviceType";
+  static constexpr std::array<Row, 2> kRows{{
       {"mirel", 0x0B, 66, 6},
       {"mirelMax", 0x0D, 94, 8},
   }};
 
- public:
   static const DeviceType mirel;
   static const DeviceType mirelMax;
 
-  // The first value, in enumeration order, whose code is `code`, or none.
-  static constexpr std::optional<DeviceType> from(int code) {
-    for (std::size_t i = 0; i < kInfo.size(); ++i) {
-      if (kInfo[i].code == code) return DeviceType(static_cast<std::uint8_t>(i));
-    }
-    return std::nullopt;
-  }
   static constexpr bool isValid(int code) { return from(code).has_value(); }
-  static std::span<const DeviceType> values();
 
-  constexpr int code() const { return kInfo[index_].code; }
   // Entries (one byte each) of the model's MIDI CC number table.
-  constexpr int midiCcNumberCount() const { return kInfo[index_].midiCcNumberCount; }
+  constexpr int midiCcNumberCount() const { return row().midiCcNumberCount; }
   // Mixer channels of the model.
-  constexpr int channelCount() const { return kInfo[index_].channelCount; }
-  constexpr std::string_view name() const { return kInfo[index_].name; }
-  constexpr int index() const { return index_; }
-  // "DeviceType.<name>", for log lines.
-  std::string toString() const;
-
-  friend constexpr auto operator<=>(DeviceType, DeviceType) = default;
-
- private:
-  constexpr explicit DeviceType(std::uint8_t index) : index_(index) {}
-  std::uint8_t index_;
+  constexpr int channelCount() const { return row().channelCount; }
 };
 
-inline constexpr DeviceType DeviceType::mirel{0};
-inline constexpr DeviceType DeviceType::mirelMax{1};
-
-std::ostream& operator<<(std::ostream& out, DeviceType type);
+inline constexpr DeviceType DeviceType::mirel = named("mirel");
+inline constexpr DeviceType DeviceType::mirelMax = named("mirelMax");
 
 // The fields of an identity reply (F0 7E <deviceId> 06 02 <manufacturerId>
 // <familyCodeLsb> <familyCodeMsb> <familyMemberCodeLsb> <familyMemberCodeMsb>

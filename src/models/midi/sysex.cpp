@@ -1,23 +1,6 @@
 #include "models/midi/sysex.h"
 
-#include <ostream>
-
 namespace midi {
-
-std::span<const FunctionCode> FunctionCode::values() {
-  static constexpr std::array<FunctionCode, 5> kValues{
-      globalSettingDumpRequest, parameterChange, advPatchDataDump, advPatchDataDumpRequest,
-      recorderEditorMessage};
-  return kValues;
-}
-
-std::string FunctionCode::toString() const {
-  return "FunctionCode." + std::string(name());
-}
-
-std::ostream& operator<<(std::ostream& out, FunctionCode code) {
-  return out << code.toString();
-}
 
 namespace SysEx {
 

@@ -2,13 +2,11 @@
 
 #include <array>
 #include <cstdint>
-#include <iosfwd>
-#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "code_table/code_table.h"
 #include "models/midi/message.h"
 
 namespace midi {
@@ -28,12 +26,10 @@ inline constexpr std::size_t kDataOffset = 6;
 
 // The kinds of application message the editor sends or recognises by name. Each value
 // carries its function code byte; from() finds the value of a code.
-class FunctionCode {
-  struct Info {
-    std::string_view name;
-    int code;
-  };
-  static constexpr std::array<Info, 5> kInfo{{
+class FunctionCode : public code_table::Enumeration<FunctionCode> {
+ public:
+  static constexpr std::string_view kTypeName = "FunctionCode";
+  static constexpr std::array<code_table::Row, 5> kRows{{
       {"globalSettingDumpRequest", 0x2B},
       {"parameterChange", 0x31},
       {"advPatchDataDump", 0x45},
@@ -41,42 +37,18 @@ class FunctionCode {
       {"recorderEditorMessage", 0x67},
   }};
 
- public:
   static const FunctionCode globalSettingDumpRequest;
   static const FunctionCode parameterChange;
   static const FunctionCode advPatchDataDump;
   static const FunctionCode advPatchDataDumpRequest;
   static const FunctionCode recorderEditorMessage;
-
-  // The value whose code is `code`, or none.
-  static constexpr std::optional<FunctionCode> from(int code) {
-    for (std::size_t i = 0; i < kInfo.size(); ++i) {
-      if (kInfo[i].code == code) return FunctionCode(static_cast<std::uint8_t>(i));
-    }
-    return std::nullopt;
-  }
-  static std::span<const FunctionCode> values();
-
-  constexpr int code() const { return kInfo[index_].code; }
-  constexpr std::string_view name() const { return kInfo[index_].name; }
-  constexpr int index() const { return index_; }
-  // "FunctionCode.<name>", for log lines.
-  std::string toString() const;
-
-  friend constexpr auto operator<=>(FunctionCode, FunctionCode) = default;
-
- private:
-  constexpr explicit FunctionCode(std::uint8_t index) : index_(index) {}
-  std::uint8_t index_;
 };
 
-inline constexpr FunctionCode FunctionCode::globalSettingDumpRequest{0};
-inline constexpr FunctionCode FunctionCode::parameterChange{1};
-inline constexpr FunctionCode FunctionCode::advPatchDataDump{2};
-inline constexpr FunctionCode FunctionCode::advPatchDataDumpRequest{3};
-inline constexpr FunctionCode FunctionCode::recorderEditorMessage{4};
-
-std::ostream& operator<<(std::ostream& out, FunctionCode code);
+inline constexpr FunctionCode FunctionCode::globalSettingDumpRequest = named("globalSettingDumpRequest");
+inline constexpr FunctionCode FunctionCode::parameterChange = named("parameterChange");
+inline constexpr FunctionCode FunctionCode::advPatchDataDump = named("advPatchDataDump");
+inline constexpr FunctionCode FunctionCode::advPatchDataDumpRequest = named("advPatchDataDumpRequest");
+inline constexpr FunctionCode FunctionCode::recorderEditorMessage = named("recorderEditorMessage");
 
 // The SysEx frame: 0xF0, body, 0xF7.
 namespace SysEx {

@@ -1,7 +1,6 @@
 #include "models/parameter/adv_patch_data.h"
 
 #include <initializer_list>
-#include <ostream>
 
 #include "models/midi/identity.h"
 #include "models/midi/sysex.h"
@@ -109,18 +108,6 @@ midi::Message buildRequest(AdvPatchDataType type, std::initializer_list<int> req
 }
 
 }  // namespace
-
-std::span<const AdvPatchDataType> AdvPatchDataType::values() {
-  static constexpr std::array<AdvPatchDataType, 14> kValues{
-      fileNum,         fileName,  assignFileName,      soundPadState,     midiCCNumberDefault,
-      appVersion,      sdInsertedState, efxParam,      auxPrePost,        sdQuickTestProgress,
-      sdQuickTestResult, sdFullTestTime, sdFullTestProgress, sdFullTestResult};
-  return kValues;
-}
-
-std::string AdvPatchDataType::toString() const { return "AdvPatchDataType." + std::string(name()); }
-
-std::ostream& operator<<(std::ostream& out, AdvPatchDataType type) { return out << type.toString(); }
 
 int FileNumData::fileNum() const { return detail::combine7AsInt(countLow_, countHigh_); }
 

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <iosfwd>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "code_table/code_table.h"
 #include "models/midi/file_name.h"
 #include "models/midi/message.h"
 
@@ -19,14 +17,26 @@ namespace parameter {
 // The kinds of advanced patch data: everything beyond one parameter and one value
 // (sound pad file lists and names, pad states, SD card events and tests, the
 // editor's version). The code byte of each value is its position.
-class AdvPatchDataType {
-  static constexpr std::array<std::string_view, 14> kNames{
-      "fileNum",          "fileName",           "assignFileName",    "soundPadState",
-      "midiCCNumberDefault", "appVersion",      "sdInsertedState",   "efxParam",
-      "auxPrePost",       "sdQuickTestProgress", "sdQuickTestResult", "sdFullTestTime",
-      "sdFullTestProgress", "sdFullTestResult"};
-
+class AdvPatchDataType : public code_table::Enumeration<AdvPatchDataType> {
  public:
+  static constexpr std::string_view kTypeName = "AdvPatchDataType";
+  static constexpr std::array<code_table::Row, 14> kRows{{
+      {"fileNum", 0x00},
+      {"fileName", 0x01},
+      {"assignFileName", 0x02},
+      {"soundPadState", 0x03},
+      {"midiCCNumberDefault", 0x04},
+      {"appVersion", 0x05},
+      {"sdInsertedState", 0x06},
+      {"efxParam", 0x07},
+      {"auxPrePost", 0x08},
+      {"sdQuickTestProgress", 0x09},
+      {"sdQuickTestResult", 0x0A},
+      {"sdFullTestTime", 0x0B},
+      {"sdFullTestProgress", 0x0C},
+      {"sdFullTestResult", 0x0D},
+  }};
+
   static const AdvPatchDataType fileNum;
   static const AdvPatchDataType fileName;
   static const AdvPatchDataType assignFileName;
@@ -41,42 +51,22 @@ class AdvPatchDataType {
   static const AdvPatchDataType sdFullTestTime;
   static const AdvPatchDataType sdFullTestProgress;
   static const AdvPatchDataType sdFullTestResult;
-
-  // The value whose code is `code`, or none.
-  static constexpr std::optional<AdvPatchDataType> from(int code) {
-    if (code < 0 || code >= static_cast<int>(kNames.size())) return std::nullopt;
-    return AdvPatchDataType(static_cast<std::uint8_t>(code));
-  }
-  static std::span<const AdvPatchDataType> values();
-
-  constexpr int code() const { return index_; }
-  constexpr std::string_view name() const { return kNames[index_]; }
-  constexpr int index() const { return index_; }
-  std::string toString() const;  // "AdvPatchDataType.<name>"
-
-  friend constexpr auto operator<=>(AdvPatchDataType, AdvPatchDataType) = default;
-
- private:
-  constexpr explicit AdvPatchDataType(std::uint8_t index) : index_(index) {}
-  std::uint8_t index_;
 };
 
-inline constexpr AdvPatchDataType AdvPatchDataType::fileNum{0};
-inline constexpr AdvPatchDataType AdvPatchDataType::fileName{1};
-inline constexpr AdvPatchDataType AdvPatchDataType::assignFileName{2};
-inline constexpr AdvPatchDataType AdvPatchDataType::soundPadState{3};
-inline constexpr AdvPatchDataType AdvPatchDataType::midiCCNumberDefault{4};
-inline constexpr AdvPatchDataType AdvPatchDataType::appVersion{5};
-inline constexpr AdvPatchDataType AdvPatchDataType::sdInsertedState{6};
-inline constexpr AdvPatchDataType AdvPatchDataType::efxParam{7};
-inline constexpr AdvPatchDataType AdvPatchDataType::auxPrePost{8};
-inline constexpr AdvPatchDataType AdvPatchDataType::sdQuickTestProgress{9};
-inline constexpr AdvPatchDataType AdvPatchDataType::sdQuickTestResult{10};
-inline constexpr AdvPatchDataType AdvPatchDataType::sdFullTestTime{11};
-inline constexpr AdvPatchDataType AdvPatchDataType::sdFullTestProgress{12};
-inline constexpr AdvPatchDataType AdvPatchDataType::sdFullTestResult{13};
-
-std::ostream& operator<<(std::ostream& out, AdvPatchDataType type);
+inline constexpr AdvPatchDataType AdvPatchDataType::fileNum = named("fileNum");
+inline constexpr AdvPatchDataType AdvPatchDataType::fileName = named("fileName");
+inline constexpr AdvPatchDataType AdvPatchDataType::assignFileName = named("assignFileName");
+inline constexpr AdvPatchDataType AdvPatchDataType::soundPadState = named("soundPadState");
+inline constexpr AdvPatchDataType AdvPatchDataType::midiCCNumberDefault = named("midiCCNumberDefault");
+inline constexpr AdvPatchDataType AdvPatchDataType::appVersion = named("appVersion");
+inline constexpr AdvPatchDataType AdvPatchDataType::sdInsertedState = named("sdInsertedState");
+inline constexpr AdvPatchDataType AdvPatchDataType::efxParam = named("efxParam");
+inline constexpr AdvPatchDataType AdvPatchDataType::auxPrePost = named("auxPrePost");
+inline constexpr AdvPatchDataType AdvPatchDataType::sdQuickTestProgress = named("sdQuickTestProgress");
+inline constexpr AdvPatchDataType AdvPatchDataType::sdQuickTestResult = named("sdQuickTestResult");
+inline constexpr AdvPatchDataType AdvPatchDataType::sdFullTestTime = named("sdFullTestTime");
+inline constexpr AdvPatchDataType AdvPatchDataType::sdFullTestProgress = named("sdFullTestProgress");
+inline constexpr AdvPatchDataType AdvPatchDataType::sdFullTestResult = named("sdFullTestResult");
 
 // The records the device's dumps carry. Immutable values compared by all fields;
 // values are raw bytes as sent. FileNumData, FileNameData and SoundPadStateData

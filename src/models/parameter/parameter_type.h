@@ -1,24 +1,22 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
-#include <iosfwd>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
+
+#include "code_table/code_table.h"
 
 namespace parameter {
 
 // Every kind of parameter change, in protocol order. Each value carries its code byte:
 // its position, except errorRes (0x40), which only occurs in acknowledgements and
-// means the device rejected the request.
-class ParameterType {
-  struct Info {
-    std::string_view name;
-    int code;
-  };
-  static constexpr std::array<Info, 30> kInfo{{
+// means the device rejected the request. toString() ("ParameterType.<name>") is also
+// the key of the settings table.
+class ParameterType : public code_table::Enumeration<ParameterType> {
+ public:
+  static constexpr std::string_view kTypeName = "ParameterType";
+  static constexpr std::array<code_table::Row, 30> kRows{{
       {"dateTime", 0x00},
       {"batteryType", 0x01},
       {"autoPowerOff", 0x02},
@@ -51,7 +49,6 @@ class ParameterType {
       {"errorRes", 0x40},
   }};
 
- public:
   static const ParameterType dateTime;
   static const ParameterType batteryType;
   static const ParameterType autoPowerOff;
@@ -82,108 +79,79 @@ class ParameterType {
   static const ParameterType sdCardQuickTest;
   static const ParameterType sdCardFullTest;
   static const ParameterType errorRes;
-
-  // The value whose code is `code`, or none.
-  static constexpr std::optional<ParameterType> from(int code) {
-    if (code >= 0 && code <= 0x1C) return ParameterType(static_cast<std::uint8_t>(code));
-    if (code == 0x40) return ParameterType(kInfo.size() - 1);
-    return std::nullopt;
-  }
-  // All values in enumeration order.
-  static std::span<const ParameterType> values();
-
-  constexpr int code() const { return kInfo[index_].code; }
-  constexpr std::string_view name() const { return kInfo[index_].name; }
-  constexpr int index() const { return index_; }
-  // "ParameterType.<name>": log lines and the keys of the settings table.
-  std::string toString() const;
-
-  friend constexpr auto operator<=>(ParameterType, ParameterType) = default;
-
- private:
-  constexpr explicit ParameterType(std::size_t index) : index_(static_cast<std::uint8_t>(index)) {}
-  std::uint8_t index_;
 };
 
-inline constexpr ParameterType ParameterType::dateTime{0};
-inline constexpr ParameterType ParameterType::batteryType{1};
-inline constexpr ParameterType ParameterType::autoPowerOff{2};
-inline constexpr ParameterType ParameterType::mixerControlViaMidi{3};
-inline constexpr ParameterType ParameterType::recorderMode{4};
-inline constexpr ParameterType ParameterType::soundPadAssignFileName{5};
-inline constexpr ParameterType ParameterType::soundPadPlayMode{6};
-inline constexpr ParameterType ParameterType::soundPadLevel{7};
-inline constexpr ParameterType ParameterType::soundPadPlayBtn{8};
-inline constexpr ParameterType ParameterType::sdCardReaderMode{9};
-inline constexpr ParameterType ParameterType::factoryReset{10};
-inline constexpr ParameterType ParameterType::keepAlive{11};
-inline constexpr ParameterType ParameterType::midiOutMode{12};
-inline constexpr ParameterType ParameterType::midiChannel{13};
-inline constexpr ParameterType ParameterType::midiCCNumber{14};
-inline constexpr ParameterType ParameterType::soundPadMidiNote{15};
-inline constexpr ParameterType ParameterType::error{16};
-inline constexpr ParameterType ParameterType::appVersion{17};
-inline constexpr ParameterType ParameterType::dialogYesNo{18};
-inline constexpr ParameterType ParameterType::efxParam{19};
-inline constexpr ParameterType ParameterType::auxPrePost{20};
-inline constexpr ParameterType ParameterType::usbMixMinus{21};
-inline constexpr ParameterType ParameterType::midiClockSyncSource{22};
-inline constexpr ParameterType ParameterType::midiClockSyncEnable{23};
-inline constexpr ParameterType ParameterType::usbAudioIFMode{24};
-inline constexpr ParameterType ParameterType::monitorPoint{25};
-inline constexpr ParameterType ParameterType::subOutPoint{26};
-inline constexpr ParameterType ParameterType::sdCardQuickTest{27};
-inline constexpr ParameterType ParameterType::sdCardFullTest{28};
-inline constexpr ParameterType ParameterType::errorRes{29};
-
-std::ostream& operator<<(std::ostream& out, ParameterType type);
+inline constexpr ParameterType ParameterType::dateTime = named("dateTime");
+inline constexpr ParameterType ParameterType::batteryType = named("batteryType");
+inline constexpr ParameterType ParameterType::autoPowerOff = named("autoPowerOff");
+inline constexpr ParameterType ParameterType::mixerControlViaMidi = named("mixerControlViaMidi");
+inline constexpr ParameterType ParameterType::recorderMode = named("recorderMode");
+inline constexpr ParameterType ParameterType::soundPadAssignFileName = named("soundPadAssignFileName");
+inline constexpr ParameterType ParameterType::soundPadPlayMode = named("soundPadPlayMode");
+inline constexpr ParameterType ParameterType::soundPadLevel = named("soundPadLevel");
+inline constexpr ParameterType ParameterType::soundPadPlayBtn = named("soundPadPlayBtn");
+inline constexpr ParameterType ParameterType::sdCardReaderMode = named("sdCardReaderMode");
+inline constexpr ParameterType ParameterType::factoryReset = named("factoryReset");
+inline constexpr ParameterType ParameterType::keepAlive = named("keepAlive");
+inline constexpr ParameterType ParameterType::midiOutMode = named("midiOutMode");
+inline constexpr ParameterType ParameterType::midiChannel = named("midiChannel");
+inline constexpr ParameterType ParameterType::midiCCNumber = named("midiCCNumber");
+inline constexpr ParameterType ParameterType::soundPadMidiNote = named("soundPadMidiNote");
+inline constexpr ParameterType ParameterType::error = named("error");
+inline constexpr ParameterType ParameterType::appVersion = named("appVersion");
+inline constexpr ParameterType ParameterType::dialogYesNo = named("dialogYesNo");
+inline constexpr ParameterType ParameterType::efxParam = named("efxParam");
+inline constexpr ParameterType ParameterType::auxPrePost = named("auxPrePost");
+inline constexpr ParameterType ParameterType::usbMixMinus = named("usbMixMinus");
+inline constexpr ParameterType ParameterType::midiClockSyncSource = named("midiClockSyncSource");
+inline constexpr ParameterType ParameterType::midiClockSyncEnable = named("midiClockSyncEnable");
+inline constexpr ParameterType ParameterType::usbAudioIFMode = named("usbAudioIFMode");
+inline constexpr ParameterType ParameterType::monitorPoint = named("monitorPoint");
+inline constexpr ParameterType ParameterType::subOutPoint = named("subOutPoint");
+inline constexpr ParameterType ParameterType::sdCardQuickTest = named("sdCardQuickTest");
+inline constexpr ParameterType ParameterType::sdCardFullTest = named("sdCardFullTest");
+inline constexpr ParameterType ParameterType::errorRes = named("errorRes");
 
 // The answer options of the device's yes/no questions.
-class DialogYesNoOption {
-  static constexpr std::array<std::string_view, 3> kNames{"no", "yes", "others"};
-
+class DialogYesNoOption : public code_table::Enumeration<DialogYesNoOption> {
  public:
+  static constexpr std::string_view kTypeName = "DialogYesNoOption";
+  static constexpr std::array<code_table::Row, 3> kRows{{
+      {"no", 0},
+      {"yes", 1},
+      {"others", 2},
+  }};
+
   static const DialogYesNoOption no;
   static const DialogYesNoOption yes;
   static const DialogYesNoOption others;
-
-  static constexpr std::optional<DialogYesNoOption> from(int code) {
-    if (code < 0 || code >= static_cast<int>(kNames.size())) return std::nullopt;
-    return DialogYesNoOption(static_cast<std::uint8_t>(code));
-  }
-  static std::span<const DialogYesNoOption> values();
-
-  constexpr int code() const { return index_; }
-  constexpr std::string_view name() const { return kNames[index_]; }
-  constexpr int index() const { return index_; }
-  std::string toString() const;  // "DialogYesNoOption.<name>"
-
-  friend constexpr auto operator<=>(DialogYesNoOption, DialogYesNoOption) = default;
-
- private:
-  constexpr explicit DialogYesNoOption(std::uint8_t index) : index_(index) {}
-  std::uint8_t index_;
 };
 
-inline constexpr DialogYesNoOption DialogYesNoOption::no{0};
-inline constexpr DialogYesNoOption DialogYesNoOption::yes{1};
-inline constexpr DialogYesNoOption DialogYesNoOption::others{2};
-
-std::ostream& operator<<(std::ostream& out, DialogYesNoOption option);
+inline constexpr DialogYesNoOption DialogYesNoOption::no = named("no");
+inline constexpr DialogYesNoOption DialogYesNoOption::yes = named("yes");
+inline constexpr DialogYesNoOption DialogYesNoOption::others = named("others");
 
 // The one-byte settings the settings services change by name; each names the
 // parameter type of the same name. (recorderMode and sdCardReaderMode are changed by
 // their own services and are not here.) from() looks up by the parameter type's code.
-class CommonSetting {
-  static constexpr std::array<ParameterType, 12> kTypes{
-      ParameterType::batteryType,    ParameterType::autoPowerOff,
-      ParameterType::mixerControlViaMidi, ParameterType::midiOutMode,
-      ParameterType::midiChannel,    ParameterType::usbMixMinus,
-      ParameterType::midiClockSyncSource, ParameterType::usbAudioIFMode,
-      ParameterType::monitorPoint,   ParameterType::subOutPoint,
-      ParameterType::sdCardQuickTest, ParameterType::sdCardFullTest};
-
+class CommonSetting : public code_table::Enumeration<CommonSetting> {
  public:
+  static constexpr std::string_view kTypeName = "CommonSetting";
+  static constexpr std::array<ParameterType, 12> kRows{
+      ParameterType::batteryType,
+      ParameterType::autoPowerOff,
+      ParameterType::mixerControlViaMidi,
+      ParameterType::midiOutMode,
+      ParameterType::midiChannel,
+      ParameterType::usbMixMinus,
+      ParameterType::midiClockSyncSource,
+      ParameterType::usbAudioIFMode,
+      ParameterType::monitorPoint,
+      ParameterType::subOutPoint,
+      ParameterType::sdCardQuickTest,
+      ParameterType::sdCardFullTest,
+  };
+
   static const CommonSetting batteryType;
   static const CommonSetting autoPowerOff;
   static const CommonSetting mixerControlViaMidi;
@@ -197,117 +165,64 @@ class CommonSetting {
   static const CommonSetting sdCardQuickTest;
   static const CommonSetting sdCardFullTest;
 
-  static constexpr std::optional<CommonSetting> from(int code) {
-    for (std::size_t i = 0; i < kTypes.size(); ++i) {
-      if (kTypes[i].code() == code) return CommonSetting(static_cast<std::uint8_t>(i));
-    }
-    return std::nullopt;
-  }
-  static std::span<const CommonSetting> values();
-
-  constexpr ParameterType parameterType() const { return kTypes[index_]; }
-  constexpr int code() const { return parameterType().code(); }
-  constexpr std::string_view name() const { return parameterType().name(); }
-  constexpr int index() const { return index_; }
-  std::string toString() const;  // "CommonSetting.<name>"
-
-  friend constexpr auto operator<=>(CommonSetting, CommonSetting) = default;
-
- private:
-  constexpr explicit CommonSetting(std::uint8_t index) : index_(index) {}
-  std::uint8_t index_;
+  constexpr ParameterType parameterType() const { return row(); }
 };
 
-inline constexpr CommonSetting CommonSetting::batteryType{0};
-inline constexpr CommonSetting CommonSetting::autoPowerOff{1};
-inline constexpr CommonSetting CommonSetting::mixerControlViaMidi{2};
-inline constexpr CommonSetting CommonSetting::midiOutMode{3};
-inline constexpr CommonSetting CommonSetting::midiChannel{4};
-inline constexpr CommonSetting CommonSetting::usbMixMinus{5};
-inline constexpr CommonSetting CommonSetting::midiClockSyncSource{6};
-inline constexpr CommonSetting CommonSetting::usbAudioIFMode{7};
-inline constexpr CommonSetting CommonSetting::monitorPoint{8};
-inline constexpr CommonSetting CommonSetting::subOutPoint{9};
-inline constexpr CommonSetting CommonSetting::sdCardQuickTest{10};
-inline constexpr CommonSetting CommonSetting::sdCardFullTest{11};
-
-std::ostream& operator<<(std::ostream& out, CommonSetting setting);
+inline constexpr CommonSetting CommonSetting::batteryType = named("batteryType");
+inline constexpr CommonSetting CommonSetting::autoPowerOff = named("autoPowerOff");
+inline constexpr CommonSetting CommonSetting::mixerControlViaMidi = named("mixerControlViaMidi");
+inline constexpr CommonSetting CommonSetting::midiOutMode = named("midiOutMode");
+inline constexpr CommonSetting CommonSetting::midiChannel = named("midiChannel");
+inline constexpr CommonSetting CommonSetting::usbMixMinus = named("usbMixMinus");
+inline constexpr CommonSetting CommonSetting::midiClockSyncSource = named("midiClockSyncSource");
+inline constexpr CommonSetting CommonSetting::usbAudioIFMode = named("usbAudioIFMode");
+inline constexpr CommonSetting CommonSetting::monitorPoint = named("monitorPoint");
+inline constexpr CommonSetting CommonSetting::subOutPoint = named("subOutPoint");
+inline constexpr CommonSetting CommonSetting::sdCardQuickTest = named("sdCardQuickTest");
+inline constexpr CommonSetting CommonSetting::sdCardFullTest = named("sdCardFullTest");
 
 // The per-channel settings; the channel is the pad number 0 to 3 for the sound pad
 // settings and 0 to 3 for midiClockSyncEnable.
-class ChannelSetting {
-  static constexpr std::array<ParameterType, 4> kTypes{
-      ParameterType::soundPadPlayMode, ParameterType::soundPadLevel,
-      ParameterType::soundPadPlayBtn, ParameterType::midiClockSyncEnable};
-
+class ChannelSetting : public code_table::Enumeration<ChannelSetting> {
  public:
+  static constexpr std::string_view kTypeName = "ChannelSetting";
+  static constexpr std::array<ParameterType, 4> kRows{
+      ParameterType::soundPadPlayMode,
+      ParameterType::soundPadLevel,
+      ParameterType::soundPadPlayBtn,
+      ParameterType::midiClockSyncEnable,
+  };
+
   static const ChannelSetting soundPadPlayMode;
   static const ChannelSetting soundPadLevel;
   static const ChannelSetting soundPadPlayBtn;
   static const ChannelSetting midiClockSyncEnable;
 
-  static constexpr std::optional<ChannelSetting> from(int code) {
-    for (std::size_t i = 0; i < kTypes.size(); ++i) {
-      if (kTypes[i].code() == code) return ChannelSetting(static_cast<std::uint8_t>(i));
-    }
-    return std::nullopt;
-  }
-  static std::span<const ChannelSetting> values();
-
-  constexpr ParameterType parameterType() const { return kTypes[index_]; }
-  constexpr int code() const { return parameterType().code(); }
-  constexpr std::string_view name() const { return parameterType().name(); }
-  constexpr int index() const { return index_; }
-  std::string toString() const;  // "ChannelSetting.<name>"
-
-  friend constexpr auto operator<=>(ChannelSetting, ChannelSetting) = default;
-
- private:
-  constexpr explicit ChannelSetting(std::uint8_t index) : index_(index) {}
-  std::uint8_t index_;
+  constexpr ParameterType parameterType() const { return row(); }
 };
 
-inline constexpr ChannelSetting ChannelSetting::soundPadPlayMode{0};
-inline constexpr ChannelSetting ChannelSetting::soundPadLevel{1};
-inline constexpr ChannelSetting ChannelSetting::soundPadPlayBtn{2};
-inline constexpr ChannelSetting ChannelSetting::midiClockSyncEnable{3};
-
-std::ostream& operator<<(std::ostream& out, ChannelSetting setting);
+inline constexpr ChannelSetting ChannelSetting::soundPadPlayMode = named("soundPadPlayMode");
+inline constexpr ChannelSetting ChannelSetting::soundPadLevel = named("soundPadLevel");
+inline constexpr ChannelSetting ChannelSetting::soundPadPlayBtn = named("soundPadPlayBtn");
+inline constexpr ChannelSetting ChannelSetting::midiClockSyncEnable = named("midiClockSyncEnable");
 
 // The commands without data.
-class CommonCommand {
-  static constexpr std::array<ParameterType, 2> kTypes{ParameterType::factoryReset,
-                                                       ParameterType::keepAlive};
-
+class CommonCommand : public code_table::Enumeration<CommonCommand> {
  public:
+  static constexpr std::string_view kTypeName = "CommonCommand";
+  static constexpr std::array<ParameterType, 2> kRows{
+      ParameterType::factoryReset,
+      ParameterType::keepAlive,
+  };
+
   static const CommonCommand factoryReset;
   static const CommonCommand keepAlive;
 
-  static constexpr std::optional<CommonCommand> from(int code) {
-    for (std::size_t i = 0; i < kTypes.size(); ++i) {
-      if (kTypes[i].code() == code) return CommonCommand(static_cast<std::uint8_t>(i));
-    }
-    return std::nullopt;
-  }
-  static std::span<const CommonCommand> values();
-
-  constexpr ParameterType parameterType() const { return kTypes[index_]; }
-  constexpr int code() const { return parameterType().code(); }
-  constexpr std::string_view name() const { return parameterType().name(); }
-  constexpr int index() const { return index_; }
-  std::string toString() const;  // "CommonCommand.<name>"
-
-  friend constexpr auto operator<=>(CommonCommand, CommonCommand) = default;
-
- private:
-  constexpr explicit CommonCommand(std::uint8_t index) : index_(index) {}
-  std::uint8_t index_;
+  constexpr ParameterType parameterType() const { return row(); }
 };
 
-inline constexpr CommonCommand CommonCommand::factoryReset{0};
-inline constexpr CommonCommand CommonCommand::keepAlive{1};
-
-std::ostream& operator<<(std::ostream& out, CommonCommand command);
+inline constexpr CommonCommand CommonCommand::factoryReset = named("factoryReset");
+inline constexpr CommonCommand CommonCommand::keepAlive = named("keepAlive");
 
 namespace ParameterTypeExt {
 

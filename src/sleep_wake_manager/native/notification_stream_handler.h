@@ -16,13 +16,10 @@
 #include <optional>
 
 #include "channels/plugin_sdk/event_channel.h"
+#include "sleep_wake_manager/channel_names.h"
 #include "sleep_wake_manager/native/power_notifications.h"
 
 namespace sleep_wake_manager {
-
-// The values sent on the channel.
-inline constexpr std::int32_t kEventSleep = 1;
-inline constexpr std::int32_t kEventWake = 2;
 
 // The channel value for a power event type; none for the types the application
 // does not hear about.

@@ -20,7 +20,7 @@ void Vigil::RegisterWithRegistrar(plugin_sdk::PluginRegistrar* registrar,
   auto handler = std::make_shared<NotificationStreamHandler>(
       std::move(backend),
       [registrar](std::function<void()> task) { registrar->postTask(std::chrono::milliseconds(0), std::move(task)); });
-  plugin_sdk::EventChannel(registrar->messenger(), kNotificationChannel).setStreamHandler(handler);
+  plugin_sdk::EventChannel(registrar->messenger(), kNotificationEventChannel).setStreamHandler(handler);
   registrar->addPlugin(std::make_unique<Vigil>(std::move(handler)));
 }
 

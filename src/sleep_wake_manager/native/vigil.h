@@ -2,17 +2,16 @@
 
 // The sleep/wake plug-in (vigil): tells the application when the computer is about
 // to sleep and when it has woken, on the event channel
-// "sleep_wake_manager/notification_event" (1: sleep, 2: wake).
+// "sleep_wake_manager/notification_event" (1: sleep, 2: wake; channel_names.h).
 
 #include <memory>
 
 #include "channels/plugin_sdk/plugin_registrar.h"
+#include "sleep_wake_manager/channel_names.h"
 #include "sleep_wake_manager/native/notification_stream_handler.h"
 #include "sleep_wake_manager/native/power_notifications.h"
 
 namespace sleep_wake_manager {
-
-inline constexpr const char* kNotificationChannel = "sleep_wake_manager/notification_event";
 
 // The plug-in object; the registrar owns it until the host destroys the registrar.
 class Vigil final : public plugin_sdk::Plugin {

@@ -42,7 +42,7 @@ class VigilChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Vigil::RegisterWithRegistrar(plugin_sdk::PluginRegistrar::forHandle(host->ref()), power);
-    messenger.app().setMessageHandler(kNotificationChannel, [this](Bytes message, channels::Reply) {
+    messenger.app().setMessageHandler(kNotificationEventChannel, [this](Bytes message, channels::Reply) {
       if (message.empty()) {
         ++endsOfStream;
         return;
@@ -57,7 +57,7 @@ class VigilChannelTest : public ::testing::Test {
   // Sends one call on the channel and runs the loop until it is answered.
   MethodReply call(const Bytes& message) {
     std::optional<MethodReply> reply;
-    messenger.app().send(kNotificationChannel, message, [&](Bytes answer) {
+    messenger.app().send(kNotificationEventChannel, message, [&](Bytes answer) {
       auto decoded = channels::decodeReply(answer);
       reply = decoded.ok() ? decoded.value() : failure("undecodable", "");
     });
@@ -164,7 +164,7 @@ TEST_F(VigilChannelTest, AnEventStillUnderWayWhenCancelArrivesIsDropped) {
   // The cancel is on its way to the plug-in when the system reports the suspend:
   // the event reaches the platform thread only after the cancel has been handled.
   MethodReply cancelReply;
-  messenger.app().send(kNotificationChannel, channels::encodeMethodCall("cancel", Value()),
+  messenger.app().send(kNotificationEventChannel, channels::encodeMethodCall("cancel", Value()),
                        [&](Bytes answer) { cancelReply = channels::decodeReply(answer).value(); });
   power->emit(4);
   scheduler.runUntilIdle();
