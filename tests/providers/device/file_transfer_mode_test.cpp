@@ -44,6 +44,12 @@ std::vector<int> changeOfMode(int mode) {
 
 class FileTransferModeTest : public test_support::ConnectedServiceTest<FileTransferModeService> {
  protected:
+  // A device that sends its confirming dump `confirmMs` after it took a switch.
+  sim::Session& connectConfirmingAfter(long confirmMs) {
+    sim::DeviceConfig config;
+    config.timings.fileTransferConfirmMs = confirmMs;
+    return connect({.config = config});
+  }
   // Records the two states (changes only) and the switch's result from now on.
   void recordSwitch(bool on) {
     subs.add(isOn.record(service->isOn().distinct()));
@@ -67,9 +73,7 @@ struct SwitchOnCase {
 class FileTransferSwitchOn : public FileTransferModeTest, public ::testing::WithParamInterface<SwitchOnCase> {};
 
 TEST_P(FileTransferSwitchOn, AcknowledgementThenConfirmingDump) {
-  sim::DeviceConfig config;
-  config.timings.fileTransferConfirmMs = GetParam().confirmMs;
-  auto& device = connect({.config = config});
+  auto& device = connectConfirmingAfter(GetParam().confirmMs);
   GetParam().setUp(device);
   const long t0 = now();
   recordSwitch(true);
@@ -117,9 +121,7 @@ TEST_F(FileTransferModeTest, NothingHappensUntilTheSwitchIsListenedTo) {
 // The device's answers take 200 ms; a dump it sends 50 ms into the switch (it has
 // taken the change already) shows the mode, but confirms nothing.
 TEST_F(FileTransferModeTest, ADumpBeforeTheAcknowledgementDoesNotConfirm) {
-  sim::DeviceConfig config;
-  config.timings.fileTransferConfirmMs = 60000;
-  auto& device = connect({.config = config});
+  auto& device = connectConfirmingAfter(60000);
   device.responder().faults().replyDelayMs = 200;
   const long t0 = now();
   recordSwitch(true);
@@ -174,9 +176,7 @@ TEST_F(FileTransferModeTest, AFailedRestartIsFalseAndSendsNoChange) {
 // When the switch's listener leaves (its screen is gone), the switch is over: the
 // button must not stay disabled.
 TEST_F(FileTransferModeTest, ALeavingListenerEndsTheSwitch) {
-  sim::DeviceConfig config;
-  config.timings.fileTransferConfirmMs = 60000;
-  auto& device = connect({.config = config});
+  auto& device = connectConfirmingAfter(60000);
   device.responder().faults().replyDelayMs = 200;
   const long t0 = now();
   recordSwitch(true);
