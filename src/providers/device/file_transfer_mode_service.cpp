@@ -13,26 +13,35 @@ using Event = DeviceInitializationEvent;
 
 namespace {
 
-std::optional<bool> modeFromDump(const parameter::GlobalSettingDump& dump) {
+// sdCardReaderMode 1 is file transfer mode; any other value is off.
+std::optional<bool> getStateFromGlobalSettingDump(const parameter::GlobalSettingDump& dump) {
   const auto value = dump.setting(ParameterType::sdCardReaderMode);
   if (!value) return std::nullopt;
   return *value == 1;
 }
 
-std::optional<bool> modeFromChange(const parameter::ParameterChange& change) {
+std::optional<bool> getStateFromParameterChange(const parameter::ParameterChange& change) {
   if (change.parameterType() != ParameterType::sdCardReaderMode) return std::nullopt;
   const auto* data = std::get_if<parameter::CommonSettingData>(&change.data());
   if (!data) return std::nullopt;
   return data->value() == 1;
 }
 
-// The events that end the modes: a deinitialization that no other event follows within
-// 3000 ms, or a failed initialization at once.
+// A connection that ended and was not followed by any other connection event within
+// 3000 ms (a quick reconnection keeps the modes).
+core::Stream<Event> onDeinitializedWithDebounce(DeviceInitializationService& initialization) {
+  return initialization.onEvent()
+      .debounce(FileTransferModeService::kResetDebounce)
+      .filter([](Event e) { return e == Event::deinitialized; });
+}
+
+core::Stream<Event> onInitializationError(DeviceInitializationService& initialization) {
+  return initialization.onEvent().filter([](Event e) { return e == Event::initializationError; });
+}
+
+// The events that end the modes.
 core::Stream<Event> resetEvents(DeviceInitializationService& initialization) {
-  return core::merge(initialization.onEvent()
-                         .debounce(FileTransferModeService::kResetDebounce)
-                         .filter([](Event e) { return e == Event::deinitialized; }),
-                     initialization.onEvent().filter([](Event e) { return e == Event::initializationError; }));
+  return core::merge(onDeinitializedWithDebounce(initialization), onInitializationError(initialization));
 }
 
 void logError(const core::Error& e) { core::log("Following the device's modes failed: " + e.message); }
@@ -42,7 +51,8 @@ void logError(const core::Error& e) { core::log("Following the device's modes fa
 FileTransferModeService::FileTransferModeService(GlobalSettingDumpService& dumps, ParameterChangeService& changes,
                                                  DeviceInitializationService& initialization)
     : dumps_(dumps), changes_(changes), initialization_(initialization) {
-  subscriptions_.add(core::merge(dumps_.onReceived().filterMap(modeFromDump), changes_.onReceived().filterMap(modeFromChange))
+  subscriptions_.add(core::merge(dumps_.onReceived().filterMap(getStateFromGlobalSettingDump),
+                                 changes_.onReceived().filterMap(getStateFromParameterChange))
                          .listen([this](bool on) { isOn_.add(on); }, logError));
   subscriptions_.add(resetEvents(initialization_).listen(
       [this](Event) {
@@ -75,7 +85,9 @@ core::Stream<bool> FileTransferModeService::switchAndConfirm(bool on) {
       on ? changes_.sendRequest(change)
          : initialization_.startCommunication(true).switchMap(
                [this, change](const midi::IdentityReply&) { return changes_.sendRequest(change); });
-  return acknowledged.onErrorReturn(false)
+  // One answer counts; a stream that ends without one is a failure too.
+  return acknowledged.first()
+      .onErrorReturn(false)
       .tap([this, on](bool ok) {
         if (ok) isOn_.add(on);
       })
@@ -83,7 +95,7 @@ core::Stream<bool> FileTransferModeService::switchAndConfirm(bool on) {
         if (!ok) return core::just(false);
         // Only a dump that arrives after the acknowledgement confirms the new mode.
         return dumps_.onReceived()
-            .filterMap(modeFromDump)
+            .filterMap(getStateFromGlobalSettingDump)
             .filter([on](bool mode) { return mode == on; })
             .first()
             .map([](bool) { return true; })

@@ -28,12 +28,19 @@ class FileTransferModeService {
   core::ValueStream<bool> isSwitching() const { return isSwitching_.stream(); }
 
   // Switches the mode when listened to: exactly one value, true when the device has
-  // acknowledged the change and confirmed the new mode in a global setting dump
-  // (within 4500 ms of the acknowledgement, taken 500 ms after it), false on any
-  // failure; never an error. isOn() follows the acknowledgement at once. Switching off
+  // acknowledged the change and then confirmed the new mode in a global setting dump
+  // (a dump that came before the acknowledgement does not count; the confirmation is
+  // taken 500 ms after the dump, and must come within 5000 ms of the acknowledgement,
+  // delay included), false on any failure; never an error. isOn() follows the
+  // acknowledgement at once and keeps it when the confirmation fails. Switching off
   // first restarts the connection (the ports reopened, the whole initialization run
-  // again). isSwitching() is true from the listen until the value, or until the
-  // listener cancels.
+  // again) and sends the change once that has completed.
+  //
+  // isSwitching() is true from the listen until the value. A listener that cancels
+  // before the value ends the switch there: the request or confirmation still under
+  // way is dropped and isSwitching() goes back to false at once, so the file transfer
+  // button does not stay disabled for a switch nobody waits for any more. isOn() keeps
+  // whatever the device has acknowledged by then.
   core::Stream<bool> send(bool on);
 
  private:

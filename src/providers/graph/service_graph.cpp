@@ -8,13 +8,17 @@
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/identity_request_service.h"
 #include "providers/device/parameter/adv_patch_data_dump_service.h"
+#include "providers/device/parameter/aux_pre_post_service.h"
 #include "providers/device/parameter/device_date_time_service.h"
+#include "providers/device/parameter/efx_param_service.h"
 #include "providers/device/parameter/global_setting_dump_service.h"
 #include "providers/device/parameter/midi/midi_device_service.h"
 #include "providers/device/parameter/midi/midi_message_service.h"
+#include "providers/device/parameter/midi_cc_mapping_service.h"
 #include "providers/device/parameter/parameter_change_service.h"
 #include "providers/device/parameter/parameter_service.h"
 #include "providers/device/parameter/recorder_editor_message_service.h"
+#include "providers/device/parameter/recorder_mode_service.h"
 #include "providers/device/parameter/sd_card_info_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "providers/platform/app_life_cycle_service.h"
@@ -62,6 +66,10 @@ void registerServiceGraph(core::ServiceContainer& c, const Platform& platform) {
   c.provide<SoundPadFileNameService, AdvPatchDataDumpService, ParameterChangeService>();
   c.provide<SdCardInfoService, RecorderEditorMessageService, AdvPatchDataDumpService, GlobalSettingDumpService,
             SoundPadFileNameService>();
+  c.provide<AuxPrePostService, GlobalSettingDumpService, AdvPatchDataDumpService, ParameterChangeService>();
+  c.provide<EfxParamService, GlobalSettingDumpService, AdvPatchDataDumpService, ParameterChangeService>();
+  c.provide<MidiCCMappingService, GlobalSettingDumpService, AdvPatchDataDumpService, ParameterChangeService>();
+  c.provide<RecorderModeService, GlobalSettingDumpService, ParameterChangeService>();
   c.provide<FileTransferModeService, GlobalSettingDumpService, ParameterChangeService, DeviceInitializationService>();
   c.provide<AudioIfModeInterruptionService, GlobalSettingDumpService, ParameterChangeService,
             DeviceInitializationService>();

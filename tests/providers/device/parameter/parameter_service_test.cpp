@@ -107,6 +107,14 @@ TEST_F(ParameterServiceTest, ARequestedSettingChangesTheTableWhenCreatedNotWhenL
   EXPECT_THAT(midi.sentHex(), ElementsAre("F0 52 00 00 31 02 01 F7"));
 }
 
+TEST_F(ParameterServiceTest, ARejectedSettingRequestKeepsTheLocalValue) {
+  StreamProbe<bool> ack;
+  auto sub = ack.listen(parameters.sendCommonSettingReq(CommonSetting::batteryType, 9));  // no such battery type
+  advance(10);
+  EXPECT_THAT(ack.values, ElementsAre(false));
+  EXPECT_EQ(parameters.value(ParameterType::batteryType), 9);  // until the next dump or device change
+}
+
 struct AckCase {
   const char* name;
   std::string reply;
