@@ -10,7 +10,9 @@
 #include "providers/device/parameter/adv_patch_data_dump_service.h"
 #include "providers/device/parameter/aux_pre_post_service.h"
 #include "providers/device/parameter/device_date_time_service.h"
+#include "providers/device/parameter/dialog_yes_no_service.h"
 #include "providers/device/parameter/efx_param_service.h"
+#include "providers/device/parameter/factory_reset_service.h"
 #include "providers/device/parameter/global_setting_dump_service.h"
 #include "providers/device/parameter/midi/midi_device_service.h"
 #include "providers/device/parameter/midi/midi_message_service.h"
@@ -20,7 +22,11 @@
 #include "providers/device/parameter/recorder_editor_message_service.h"
 #include "providers/device/parameter/recorder_mode_service.h"
 #include "providers/device/parameter/sd_card_info_service.h"
+#include "providers/device/parameter/sd_card_test_service.h"
+#include "providers/device/parameter/sound_pad_assign_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
+#include "providers/device/parameter/sound_pad_midi_note_service.h"
+#include "providers/device/sound_pad_state_service.h"
 #include "providers/platform/app_life_cycle_service.h"
 #include "providers/platform/app_version_service.h"
 #include "sleep_wake_manager/sleep_wake_manager.h"
@@ -64,8 +70,13 @@ void registerServiceGraph(core::ServiceContainer& c, const Platform& platform) {
   c.provide<RecorderEditorMessageService, MidiMessageService>();
   c.provide<ParameterService, GlobalSettingDumpService, ParameterChangeService>();
   c.provide<SoundPadFileNameService, AdvPatchDataDumpService, ParameterChangeService>();
+  c.provide<SoundPadAssignService, SoundPadFileNameService, ParameterChangeService, DialogYesNoService,
+            SdCardInfoService>();
+  c.provide<SoundPadStateService, GlobalSettingDumpService, AdvPatchDataDumpService, DeviceInitializationService>();
+  c.provide<SoundPadMidiNoteService, GlobalSettingDumpService, ParameterChangeService>();
   c.provide<SdCardInfoService, RecorderEditorMessageService, AdvPatchDataDumpService, GlobalSettingDumpService,
             SoundPadFileNameService>();
+  c.provide<SdCardTestService, AdvPatchDataDumpService, ParameterService, DialogYesNoService>();
   c.provide<AuxPrePostService, GlobalSettingDumpService, AdvPatchDataDumpService, ParameterChangeService>();
   c.provide<EfxParamService, GlobalSettingDumpService, AdvPatchDataDumpService, ParameterChangeService>();
   c.provide<MidiCCMappingService, GlobalSettingDumpService, AdvPatchDataDumpService, ParameterChangeService>();
@@ -73,7 +84,9 @@ void registerServiceGraph(core::ServiceContainer& c, const Platform& platform) {
   c.provide<FileTransferModeService, GlobalSettingDumpService, ParameterChangeService, DeviceInitializationService>();
   c.provide<AudioIfModeInterruptionService, GlobalSettingDumpService, ParameterChangeService,
             DeviceInitializationService>();
+  c.provide<DialogYesNoService, ParameterChangeService>();
   c.provide<DeviceDateTimeService, ParameterChangeService, LocalClock>();
+  c.provide<FactoryResetService, ParameterService, DeviceDateTimeService, DialogYesNoService>();
 }
 
 }  // namespace providers

@@ -26,7 +26,8 @@ struct ServiceRig {
     }
   };
 
-  ServiceRig() {
+  // `clockStart`: what the local clock reads when the loop's clock reads 0.
+  explicit ServiceRig(providers::LocalDateTime clockStart = VirtualLocalClock::kDefaultStart) : clock(clockStart) {
     providers::registerServiceGraph(*services,
                                     providers::Platform{midi, sleepWake, std::make_shared<FixedPackageInfo>(), clock});
   }

@@ -11,7 +11,9 @@ namespace test_support {
 // clock reads 0, moving with it.
 class VirtualLocalClock final : public providers::LocalClock {
  public:
-  explicit VirtualLocalClock(providers::LocalDateTime start = {2026, 12, 15, 10, 30, 0, 0}) : start_(start) {}
+  static constexpr providers::LocalDateTime kDefaultStart{2026, 12, 15, 10, 30, 0, 0};
+
+  explicit VirtualLocalClock(providers::LocalDateTime start = kDefaultStart) : start_(start) {}
 
   providers::LocalDateTime now() const override {
     using namespace std::chrono;

@@ -16,7 +16,9 @@ SoundPadFileNameService::SoundPadFileNameService(AdvPatchDataDumpService& advPat
   subscriptions_.add(changes_.onReceived().listen(
       [this](const parameter::ParameterChange& change) {
         if (change.parameterType() != parameter::ParameterType::soundPadAssignFileName) return;
-        if (const auto* data = std::get_if<parameter::SoundPadAssignFileNameData>(&change.data()))
+        const auto* data = std::get_if<parameter::SoundPadAssignFileNameData>(&change.data());
+        // A pad the device does not have is no pad of the table.
+        if (data && data->padNumber() >= 0 && data->padNumber() < kPadCount)
           updateAssignFileName(data->padNumber(), data->fileName());
       },
       [](const core::Error& e) { core::log("Receiving pad assignments failed: " + e.message); }));
