@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "models/midi/file_name.h"
+
 #include "providers/device/device_initialization_service.h"
 #include "support/graph/service_rig.h"
 #include "support/loop/loop_fixture.h"
@@ -34,6 +40,18 @@ class ConnectedFixture : public LoopFixture {
     rig.midi.clearTraffic();
     log.clear();
     return device;
+  }
+
+  // How many times the editor has sent `hex` since the start-up.
+  std::size_t sent(const std::string& hex) const {
+    const auto all = rig.midi.sentHex();
+    return static_cast<std::size_t>(std::count(all.begin(), all.end(), hex));
+  }
+
+  static std::vector<std::string> names(const std::vector<midi::FileName>& files) {
+    std::vector<std::string> out;
+    for (const auto& f : files) out.push_back(f.name());
+    return out;
   }
 
   ServiceRig rig;

@@ -83,10 +83,6 @@ constexpr const char* kFetchedLine = "SD card inserted state changed. Fetch SD c
 class SdCardInfoServiceTest : public test_support::ConnectedFixture {
  protected:
   SdCardInfoService& sdCard() { return rig.get<SdCardInfoService>(); }
-  std::size_t sent(const std::string& hex) const {
-    const auto all = rig.midi.sentHex();
-    return static_cast<std::size_t>(std::count(all.begin(), all.end(), hex));
-  }
 };
 
 TEST_F(SdCardInfoServiceTest, EveryCardReportReachesTheHolderAskedForOrNot) {

@@ -21,12 +21,6 @@ using ::testing::IsEmpty;
 
 constexpr const char* kSdCardRequest = "F0 52 00 00 67 01 F7";
 
-std::vector<std::string> names(const std::vector<midi::FileName>& files) {
-  std::vector<std::string> out;
-  for (const auto& f : files) out.push_back(f.name());
-  return out;
-}
-
 // The simulator's card: pad 0 plays "Café Crème.wav", "Kick.wav", "Snare.wav"; pad 1
 // has "Applause.wav" and two files the device must resample first ("Jingle 44k.wav",
 // "Laugh 96k.wav"); pad 2 has files the device cannot play.

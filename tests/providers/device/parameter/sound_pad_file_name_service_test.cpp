@@ -38,20 +38,10 @@ test_support::FakeDeviceOptions withCard(sim::CardContents card) {
   return options;
 }
 
-std::vector<std::string> names(const std::vector<midi::FileName>& files) {
-  std::vector<std::string> out;
-  for (const auto& f : files) out.push_back(f.name());
-  return out;
-}
-
 class SoundPadFileNameTest : public test_support::ConnectedFixture {
  protected:
   SoundPadFileNameService& fileNames() { return rig.get<SoundPadFileNameService>(); }
 
-  std::size_t sent(const std::string& hex) const {
-    const auto all = rig.midi.sentHex();
-    return static_cast<std::size_t>(std::count(all.begin(), all.end(), hex));
-  }
   // Runs the loop until the editor has sent `hex` `times` times in all.
   void runUntilSent(const std::string& hex, std::size_t times = 1) {
     for (int ms = 0; ms < 30'000 && sent(hex) < times; ++ms) advance(1);
