@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "models/midi/file_name.h"
-
 #include "providers/device/device_initialization_service.h"
 #include "support/graph/service_rig.h"
 #include "support/loop/loop_fixture.h"
