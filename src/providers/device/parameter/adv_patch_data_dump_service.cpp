@@ -36,8 +36,15 @@ core::Stream<parameter::FileNumData> AdvPatchDataDumpService::sendFileNumRequest
 core::Stream<parameter::FileNameData> AdvPatchDataDumpService::sendFileNameRequest(int padNumber, int indexHigh,
                                                                                    int indexLow) {
   return messages_.sendRequest(parameter::buildAdvPatchDataDumpReqFileName(padNumber, indexHigh, indexLow),
-                               [padNumber](const midi::Message& m) {
-                                 return handleResponse<parameter::FileNameData>(m, AdvPatchDataType::fileName, padNumber);
+                               [padNumber, indexHigh, indexLow](const midi::Message& m) {
+                                 // A late answer to an earlier attempt or index names another
+                                 // file: only the asked-for index counts.
+                                 auto data = handleResponse<parameter::FileNameData>(m, AdvPatchDataType::fileName, padNumber);
+                                 if (data && (data->fileName().indexHigh() != indexHigh ||
+                                              data->fileName().indexLow() != indexLow)) {
+                                   return decltype(data){};
+                                 }
+                                 return data;
                                });
 }
 

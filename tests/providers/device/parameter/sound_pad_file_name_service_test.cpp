@@ -99,6 +99,19 @@ TEST_F(SoundPadFileNameTest, AnUnansweredAssignmentBlanksOnlyThatPad) {
   EXPECT_EQ(assigned.at(3).name(), "Pad 3 00000.wav");
 }
 
+// Answers 1200 ms late: each attempt times out after 1000 ms and is sent again, so the
+// late answer to one attempt arrives while the next is waiting. An answer for an
+// earlier index must not be taken for the next file.
+TEST_F(SoundPadFileNameTest, ASlowDevicesLateAnswersDoNotShiftTheFileList) {
+  auto& device = connect(withCard(cardWith({3, 0, 0, 0})));
+  device.responder().faults().replyDelayMs = 1200;
+  subs.add(fetched.listen(fileNames().fetch()));
+  advance(30'000);
+  ASSERT_THAT(fetched.values, ElementsAre(true));
+  EXPECT_THAT(names(fileNames().fileNames().value().at(0)),
+              ElementsAre("Pad 0 00000.wav", "Pad 0 00001.wav", "Pad 0 00002.wav"));
+}
+
 TEST_F(SoundPadFileNameTest, FileIndex200IsAskedForWithTheHighPartFirst) {
   connect(withCard(cardWith({201, 0, 0, 0})));
   subs.add(fetched.listen(fileNames().fetch()));
