@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "models/parameter/parameter_type.h"
@@ -127,27 +128,26 @@ struct SettingLine {
   std::string text;
 };
 
-std::string line(ParameterType type, std::initializer_list<std::string> words) {
-  std::string out(type.name());
-  for (const auto& w : words) out += " " + w;
-  return out;
-}
-
 // Every value the device stores, in the order of the settings table, then the effect
 // parameters, aux send points, MIDI CC numbers, pads' notes and pads' files.
 std::vector<SettingLine> settingLines(const Device& device) {
   std::vector<SettingLine> out;
   const auto add = [&](ParameterType type, std::initializer_list<std::string> words) {
-    out.push_back({type, line(type, words)});
+    std::string text(type.name());
+    for (const auto& word : words) text += " " + word;
+    out.push_back({type, std::move(text)});
   };
   using std::to_string;
   for (const SettingSpec& spec : settingSpecs()) {
     if (!spec.stored || !findSetting(spec.type, device.model())) continue;
     if (spec.channels == 0) add(spec.type, {to_string(device.setting(spec.type))});
-    for (int ch = 0; ch < spec.channels; ++ch) add(spec.type, {to_string(ch), to_string(device.setting(spec.type, ch))});
+    for (int ch = 0; ch < spec.channels; ++ch) {
+      add(spec.type, {to_string(ch), to_string(device.setting(spec.type, ch))});
+    }
   }
-  for (int position = 0; position < kEfxParamCount; ++position) {
-    add(ParameterType::efxParam, {to_string(position), to_string(device.efxParams()[static_cast<std::size_t>(position)])});
+  const auto& efx = device.efxParams();
+  for (std::size_t position = 0; position < efx.size(); ++position) {
+    add(ParameterType::efxParam, {to_string(position), to_string(efx[position])});
   }
   for (int bus = 0; bus < kAuxBusCount; ++bus) {
     const auto& states = device.auxPrePost()[static_cast<std::size_t>(bus)];
