@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <initializer_list>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "models/parameter/parameter_type.h"
@@ -44,6 +48,13 @@ constexpr std::string_view kReference =
   fault off                          all faults off
   send unterminated                  send the start of a message without its end
   send <hex bytes>                   send bytes as they are ("send 90 3C 64")
+  settings [<setting>]               the stored settings (or one setting's values), one per
+                                     line, each written as the arguments of the set command
+                                     that sets it, then the line "end of settings":
+                                       midiChannel 0
+                                       soundPadLevel 3 49
+                                       auxPrePost 1 3 post
+                                       soundPadMidiNote 2 none
   status | files [<pad>] | help | quit
 )COMMANDS";
 
@@ -107,6 +118,56 @@ std::string describe(const AudioFile& f) {
   if (const int code = errorCodeOf(problemOf(f))) out << "; assigning it raises error " << code;
   out << ")";
   return out.str();
+}
+
+constexpr std::string_view kEndOfSettings = "end of settings";
+
+// One stored value as the arguments of the set command that sets it.
+struct SettingLine {
+  ParameterType type;
+  std::string text;
+};
+
+// Every value the device stores, in the order of the settings table, then the effect
+// parameters, aux send points, MIDI CC numbers, pads' notes and pads' files.
+std::vector<SettingLine> settingLines(const Device& device) {
+  std::vector<SettingLine> out;
+  const auto add = [&](ParameterType type, std::initializer_list<std::string> words) {
+    std::string text(type.name());
+    for (const auto& word : words) text += " " + word;
+    out.push_back({type, std::move(text)});
+  };
+  using std::to_string;
+  for (const SettingSpec& spec : settingSpecs()) {
+    if (!spec.stored || !findSetting(spec.type, device.model())) continue;
+    if (spec.channels == 0) add(spec.type, {to_string(device.setting(spec.type))});
+    for (int ch = 0; ch < spec.channels; ++ch) {
+      add(spec.type, {to_string(ch), to_string(device.setting(spec.type, ch))});
+    }
+  }
+  const auto& efx = device.efxParams();
+  for (std::size_t position = 0; position < efx.size(); ++position) {
+    add(ParameterType::efxParam, {to_string(position), to_string(efx[position])});
+  }
+  for (int bus = 0; bus < kAuxBusCount; ++bus) {
+    const auto& states = device.auxPrePost()[static_cast<std::size_t>(bus)];
+    for (std::size_t ch = 0; ch < states.size(); ++ch) {
+      add(ParameterType::auxPrePost, {to_string(bus), to_string(ch), states[ch] == 1 ? "post" : "pre"});
+    }
+  }
+  const auto& numbers = device.midiCcNumbers();
+  for (std::size_t position = 0; position < numbers.size(); ++position) {
+    add(ParameterType::midiCCNumber, {to_string(position), to_string(numbers[position])});
+  }
+  for (int pad = 0; pad < kPadCount; ++pad) {
+    const MidiNote note = device.midiNotes()[static_cast<std::size_t>(pad)];
+    add(ParameterType::soundPadMidiNote, {to_string(pad), note.notMapped ? "none" : to_string(note.note)});
+  }
+  for (int pad = 0; pad < kPadCount; ++pad) {
+    const auto index = device.assignedIndex(pad);
+    add(ParameterType::soundPadAssignFileName, {to_string(pad), index ? to_string(*index) : "none"});
+  }
+  return out;
 }
 
 }  // namespace
@@ -251,6 +312,21 @@ CommandResult CommandInterpreter::execute(std::string_view line) {
     }
     responder_.sendRaw(bytes);
     return done();
+  }
+
+  if (verb == "settings") {
+    if (t.size() > 2) return fail("settings [<setting>]");
+    std::optional<ParameterType> only;
+    if (t.size() == 2) {
+      only = settingNamed(t[1]);
+      if (!only) return fail("no setting called " + t[1]);
+    }
+    std::string text;
+    for (const auto& [type, entry] : settingLines(device_)) {
+      if (!only || type == *only) text += entry + "\n";
+    }
+    if (only && text.empty()) return fail("the " + std::string(device_.model().name()) + " stores no " + t[1]);
+    return done(text + std::string(kEndOfSettings));
   }
 
   if (verb == "files") {

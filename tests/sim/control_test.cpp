@@ -2,6 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "sim/control/command_interpreter.h"
 #include "sim/control/options.h"
 #include "sim/control/script.h"
@@ -118,6 +123,106 @@ TEST(Commands, StatusFilesHelpAndQuit) {
                                                           "assigning it raises error 6)"));
   EXPECT_THAT(commands.execute("help").text, HasSubstr("fault identity-from <n>"));
   EXPECT_TRUE(commands.execute("quit").quit);
+}
+
+// The lines `command` prints before its closing "end of settings" line.
+std::vector<std::string> settingsLines(CommandInterpreter& commands, const std::string& command = "settings") {
+  const CommandResult result = commands.execute(command);
+  EXPECT_TRUE(result.ok) << result.text;
+  std::vector<std::string> lines;
+  std::istringstream in(result.text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_FALSE(lines.empty());
+  if (lines.empty()) return lines;
+  EXPECT_EQ(lines.back(), "end of settings");
+  lines.pop_back();
+  return lines;
+}
+
+struct SettingsCase {
+  std::string name;
+  std::string command;
+  std::vector<std::string> changed;  // the lines of `settings` that are new after it
+};
+
+class SettingsAfterACommand : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(SettingsAfterACommand, ShowTheNewValuesAndNothingElseChanges) {
+  Session device;
+  CommandInterpreter commands(device.device(), device.responder());
+  const auto before = settingsLines(commands);
+  ASSERT_TRUE(commands.execute(GetParam().command).ok);
+  const auto after = settingsLines(commands);
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<std::string> changed;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (after[i] != before[i]) changed.push_back(after[i]);
+  }
+  EXPECT_EQ(changed, GetParam().changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsAfterACommand,
+    testing::Values(
+        SettingsCase{"OneByteSetting", "set midiChannel 15", {"midiChannel 15"}},
+        SettingsCase{"RecorderMode", "set recorderMode 1", {"recorderMode 1"}},
+        SettingsCase{"PerPadSetting", "set level 3 10", {"soundPadLevel 3 10"}},
+        SettingsCase{"Effect", "set efx 6 1000 change", {"efxParam 6 1000"}},
+        SettingsCase{"AuxPoint", "set aux 1 3 post", {"auxPrePost 1 3 post"}},
+        // A note and a CC number belong to one pad or parameter: the one that had it loses it.
+        SettingsCase{"NoteTakenFromAnotherPad", "set note 1 36", {"soundPadMidiNote 0 none", "soundPadMidiNote 1 36"}},
+        SettingsCase{"CcNumberTakenFromAnotherPosition", "set cc 0 5", {"midiCCNumber 0 5", "midiCCNumber 4 0"}},
+        SettingsCase{"PadFile", "set assign 0 none", {"soundPadAssignFileName 0 none"}},
+        SettingsCase{"AnActionIsNoSetting", "record start", {}}),
+    sim_test::RowName{});
+
+class SettingsOfEachModel : public testing::TestWithParam<midi::DeviceType> {};
+
+// Each line, given to set, gives another device of the model the same value.
+TEST_P(SettingsOfEachModel, ReplayedWithSetMakeAnEqualDevice) {
+  Session original(sim_test::model(GetParam()));
+  CommandInterpreter edit(original.device(), original.responder());
+  for (const char* line : {"set batteryType 2", "set playMode 2 1", "set efx 9 77", "set aux 2 5 pre",
+                           "set cc 3 90", "set note 3 60", "set assign 1 none", "set recorderMode 1"}) {
+    ASSERT_TRUE(edit.execute(line).ok) << line;
+  }
+  const auto lines = settingsLines(edit);
+
+  Session copy(sim_test::model(GetParam()));
+  CommandInterpreter replay(copy.device(), copy.responder());
+  ASSERT_NE(settingsLines(replay), lines);
+  for (const auto& line : lines) ASSERT_TRUE(replay.execute("set " + line).ok) << line;
+  EXPECT_EQ(settingsLines(replay), lines);
+
+  // Every aux send point and CC position of the model, and only the settings it has.
+  const midi::DeviceType model = GetParam();
+  EXPECT_EQ(settingsLines(edit, "settings aux").size(), static_cast<std::size_t>(3 * model.channelCount()));
+  EXPECT_EQ(settingsLines(edit, "settings cc").size(), static_cast<std::size_t>(model.midiCcNumberCount()));
+  EXPECT_EQ(edit.execute("settings usbMixMinus").ok, model == midi::DeviceType::mirelMax);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, SettingsOfEachModel,
+                         testing::Values(midi::DeviceType::mirel, midi::DeviceType::mirelMax),
+                         [](const testing::TestParamInfo<midi::DeviceType>& row) {
+                           return std::string(row.param.name());
+                         });
+
+TEST(Settings, OfOneKindOrRefusedWithAReason) {
+  Session device;
+  CommandInterpreter commands(device.device(), device.responder());
+  EXPECT_THAT(settingsLines(commands, "settings note"),
+              ElementsAre("soundPadMidiNote 0 36", "soundPadMidiNote 1 38", "soundPadMidiNote 2 40",
+                          "soundPadMidiNote 3 41"));
+  for (const auto& [line, says] : std::vector<std::pair<std::string, std::string>>{
+           {"settings volume", "no setting called volume"},
+           {"settings soundPadPlayBtn", "stores no soundPadPlayBtn"},
+           {"settings usbMixMinus", "the mirel stores no usbMixMinus"},
+           {"settings aux cc", "settings [<setting>]"}}) {
+    const CommandResult result = commands.execute(line);
+    EXPECT_FALSE(result.ok) << line;
+    EXPECT_THAT(result.text, HasSubstr(says)) << line;
+  }
+  EXPECT_THAT(CommandInterpreter::reference(), HasSubstr("settings [<setting>]"));
 }
 
 TEST(ScriptLines, TimesAreAbsoluteRelativeOrWithThePreviousLine) {
