@@ -104,7 +104,12 @@ void MainState::handleInitialization(bool value) {
   showLinkNoticeIfDue();
 }
 
+// Only a change closes the dialogs. The flag is set again to false by every global
+// setting dump and by every failed initialization; closing then would take away the
+// dialog the same event has just opened (the failed initialization's "Error") or one
+// the user is answering, while nothing about the link has changed.
 void MainState::handleAudioIfModeInterruption(bool value) {
+  if (value == view_.interrupted) return;
   closeAllDialogs();
   view_.interrupted = value;
   rebuild();

@@ -67,8 +67,8 @@ class MainScreen {
 // creates the device link and starts connecting), and subscribes to them in that
 // order; then, as its first build, it asks for DeviceKeepAliveService,
 // AuxPrePostService, EfxParamService (to create them) and FileTransferModeService, and
-// shows the screen. Every value of isInitialized or isInterrupted closes all dialogs
-// first, also one equal to the last. Every dialog operation closes all dialogs before
+// shows the screen. Every value of isInitialized closes all dialogs first, also one
+// equal to the last; a change of isInterrupted does too. Every dialog operation closes all dialogs before
 // it opens its own, so at most one is open (the file transfer question and the link
 // notice open above the screen as it is). Destroying it (the program ends) cancels its
 // subscriptions and whatever it started that is still under way.
