@@ -85,17 +85,13 @@ DialogTexts linkProblemTexts(LinkProblem problem) {
     case LinkProblem::none:
       break;
     case LinkProblem::midiPluginMissing:
-      return {"MIDI Plug-in Missing",
-              "The editor's MIDI plug-in could not be loaded, so it cannot reach the Mirel.\n"
-              "Please reinstall the Mirel Editor."};
+      return {"MIDI Plug-in Missing", "The editor's MIDI plug-in could not be loaded.\nPlease reinstall the Mirel Editor."};
     case LinkProblem::noMidiSystem:
       return {"No MIDI System",
-              "No MIDI system answers on this computer (no ALSA sequencer, no JACK server).\n"
-              "Start a JACK server or load the ALSA sequencer: the editor then finds the Mirel by itself."};
+              "No MIDI system answers on this computer.\nStart a JACK server (or the ALSA sequencer) to connect the Mirel."};
     case LinkProblem::sleepWakePluginMissing:
       return {"Sleep/Wake Plug-in Missing",
-              "The editor cannot tell when this computer sleeps.\n"
-              "After the computer wakes up, reconnect the Mirel's USB cable. Reinstalling the editor fixes this."};
+              "The editor cannot tell when this computer sleeps.\nAfter the computer wakes, reconnect the Mirel's USB cable."};
   }
   return {};
 }
