@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/bytes.h"
 
 namespace ui {
@@ -9,6 +11,7 @@ namespace {
 
 struct FlagsCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const FlagsCase& c) { return out << c.name; }
   bool initialized, interrupted, fileTransferOn;
   bool headerDisabled, contentBlocked;
 };
@@ -32,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(States, MainFlagsRule,
 
 struct ButtonCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ButtonCase& c) { return out << c.name; }
   std::optional<FileTransferModeStatus> status;
   bool headerDisabled;
   FileTransferButtonModel shown;

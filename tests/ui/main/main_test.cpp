@@ -5,6 +5,7 @@
 #include "ui/main/main.h"
 
 #include <QLabel>
+#include <ostream>
 #include <QPushButton>
 
 #include "constants/app_images.h"
@@ -81,6 +82,7 @@ class MainTest : public ui_test::WidgetTest {
 
 struct ErrorCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ErrorCase& c) { return out << c.name; }
   int errorType;
   std::string title;
   std::string message;
@@ -132,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct InitializationErrorCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const InitializationErrorCase& c) { return out << c.name; }
   std::optional<std::string> firmware;  // the identity reply's four characters
   bool foreignIdentity;                 // another maker's identity
   std::string title;
@@ -191,6 +194,7 @@ TEST_F(MainTest, ANewErrorReplacesTheOpenDialog) {
 
 struct ResampleCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ResampleCase& c) { return out << c.name; }
   std::string choice;
   bool processing;                 // "Now Processing" while the device converts
   std::vector<std::string> files;  // pad 2's files afterwards
@@ -279,6 +283,7 @@ TEST_F(MainTest, TheDeviceGoingAwayWhileProcessingClosesTheDialogAndDimsTheConte
 
 struct ResetCase {
   const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ResetCase& c) { return out << c.name; }
   std::string choice;
   bool done;        // "Done!" follows
   int batteryType;  // afterwards: 0 is the factory setting
