@@ -18,6 +18,9 @@ inline constexpr char kGetMidiDevicesMethod[] = "getMidiDevices";
 inline constexpr char kConnectMethod[] = "connect";
 inline constexpr char kDisconnectMethod[] = "disconnect";
 inline constexpr char kSendMessageMethod[] = "sendMessage";
+// No arguments; the names of the MIDI systems that answer now (an empty list: no port
+// can ever be listed until one starts).
+inline constexpr char kGetMidiSystemsMethod[] = "getMidiSystems";
 
 // The keys of the argument maps, of the port list's entries ({handleId, name}) and of
 // the message events ({handleId, msg}).

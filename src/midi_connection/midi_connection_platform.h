@@ -26,6 +26,9 @@ class MidiConnectionPlatform {
   virtual core::Stream<bool> disconnect(const std::string& handleId, Direction direction) = 0;
   // Sends one block to an open output port. Only the low 8 bits of each value are sent.
   virtual core::Stream<bool> sendMessage(const std::string& handleId, const std::vector<int>& msg) = 0;
+  // The names of the computer's MIDI systems that answer now ("ALSA", "JACK", …); an
+  // empty list means no port can be found until one starts.
+  virtual core::Stream<std::vector<std::string>> getMidiSystems() = 0;
   // Port changes, one broadcast stream for the whole run (the same object every call).
   virtual const core::Stream<MidiNotification>& getNotificationEventStream() = 0;
   // Received blocks, one broadcast stream for the whole run (the same object every

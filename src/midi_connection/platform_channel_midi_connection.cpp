@@ -61,6 +61,20 @@ core::Stream<std::vector<MidiDevice>> PlatformChannelMidiConnection::getMidiDevi
       });
 }
 
+core::Stream<std::vector<std::string>> PlatformChannelMidiConnection::getMidiSystems() {
+  using Names = std::vector<std::string>;
+  return deviceMethod_.invokeMethod(kGetMidiSystemsMethod, Value()).switchMap([](const Value& result) {
+    if (result.isNull()) return core::Stream<Names>::just({});
+    const auto* list = result.asList();
+    if (list == nullptr) return core::Stream<Names>::fail(invalidResult(kGetMidiSystemsMethod, result));
+    Names names;
+    for (const Value& element : *list) {
+      if (const std::string* name = element.asText()) names.push_back(*name);
+    }
+    return core::Stream<Names>::just(std::move(names));
+  });
+}
+
 core::Stream<bool> PlatformChannelMidiConnection::invokeForBool(std::string method, Value arguments) const {
   return deviceMethod_.invokeMethod(method, std::move(arguments)).switchMap([method](const Value& result) {
     if (result.isNull()) return core::Stream<bool>::just(false);

@@ -16,6 +16,8 @@ namespace midi_connection {
 // - getMidiDevices: null is an empty list; list elements that are not a map with the
 //   texts "name" and "handleId" are left out; any other result is an error
 //   (ChannelError "invalid-result").
+// - getMidiSystems: null is an empty list; elements that are not texts are left out;
+//   any other result is an error (ChannelError "invalid-result").
 // - connect, disconnect, sendMessage: null is false; a boolean is itself; anything
 //   else is an error (ChannelError "invalid-result").
 // - notifications: an integer event is the MidiNotification with that code, or
@@ -30,6 +32,7 @@ class PlatformChannelMidiConnection final : public MidiConnectionPlatform {
   core::Stream<bool> connect(const std::string& handleId, Direction direction) override;
   core::Stream<bool> disconnect(const std::string& handleId, Direction direction) override;
   core::Stream<bool> sendMessage(const std::string& handleId, const std::vector<int>& msg) override;
+  core::Stream<std::vector<std::string>> getMidiSystems() override;
   const core::Stream<MidiNotification>& getNotificationEventStream() override;
   const core::Stream<MidiMessage>& getMessageEventStream() override;
 

@@ -128,6 +128,39 @@ TEST_F(MidiConnectionTest, ResultsAreMappedOrRefused) {
   }
 }
 
+TEST_F(MidiConnectionTest, MidiSystemsAreTheTextsTheListHolds) {
+  struct Case {
+    const char* name;
+    Value result;
+    std::optional<std::vector<std::string>> systems;  // none: an error
+  };
+  const Case cases[] = {
+      {"list", Value(ValueList{Value("ALSA"), Value(std::int32_t{3}), Value(), Value("JACK")}),
+       std::vector<std::string>{"ALSA", "JACK"}},
+      {"empty list", Value(ValueList{}), std::vector<std::string>{}},
+      {"null", Value(), std::vector<std::string>{}},
+      {"text", Value("JACK"), std::nullopt},
+      {"map", Value(ValueMap{}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plugin.answerWith(kDeviceMethodChannel, c.result);
+    StreamProbe<std::vector<std::string>> probe;
+    auto sub = probe.listen(connection.getMidiSystems());
+    scheduler.runUntilIdle();
+    if (c.systems) {
+      EXPECT_THAT(probe.values, ElementsAre(*c.systems));
+    } else {
+      EXPECT_TRUE(probe.values.empty());
+      ASSERT_EQ(probe.errors.size(), 1u);
+      ASSERT_NE(probe.errors[0].as<channels::ChannelError>(), nullptr);
+      EXPECT_EQ(probe.errors[0].as<channels::ChannelError>()->code, "invalid-result");
+    }
+    EXPECT_EQ(probe.done, 1);
+  }
+  EXPECT_EQ(deviceCalls().back(), (MethodCall{"getMidiSystems", Value()}));
+}
+
 TEST_F(MidiConnectionTest, ChannelErrorsAreNotCaught) {
   plugin.handle(kDeviceMethodChannel,
                 [](const MethodCall&) { return channels::encodeErrorEnvelope("busy", std::string("Port busy")); });

@@ -128,6 +128,10 @@ void Ferry::HandleMethodCall(MidiDeviceManager& manager, const plugin_sdk::Metho
       }
     }
     result.success(Value(std::move(devices)));
+  } else if (method == kGetMidiSystemsMethod) {
+    ValueList systems;
+    for (std::string& name : manager.GetMidiSystems()) systems.emplace_back(std::move(name));
+    result.success(Value(std::move(systems)));
   } else if (method == kConnectMethod) {
     result.success(Value(handleId && hasDirection && manager.Connect(*handleId, direction)));
   } else if (method == kDisconnectMethod) {

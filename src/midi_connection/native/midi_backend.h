@@ -76,6 +76,11 @@ class MidiBackend {
   // How many ports of one direction exist now (polled once a second).
   virtual std::uint32_t countPorts(PortDirection direction) = 0;
 
+  // The MIDI systems of the computer that answer now, by name ("ALSA", "JACK",
+  // "Windows MIDI"). Empty when none does: then no port is listed, whatever is
+  // plugged in, until one starts.
+  virtual std::vector<std::string> systems() = 0;
+
   // Opens input port `portNumber` of the last listing; `onBlock` receives its data
   // from then on until close. nullptr when the port cannot be opened.
   virtual std::unique_ptr<BackendInputPort> openInput(std::uint32_t portNumber, BlockCallback onBlock) = 0;

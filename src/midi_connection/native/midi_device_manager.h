@@ -50,6 +50,9 @@ class MidiDeviceManager {
   // Connect() needs.
   std::map<std::string, std::string> GetMidiDevices(std::int64_t direction);
 
+  // The MIDI systems that answer now (MidiBackend::systems()).
+  std::vector<std::string> GetMidiSystems() { return backend_->systems(); }
+
   // Opens the port listed under `handleId` by the last GetMidiDevices(direction).
   // A port already open under that handle id is closed first and reopened; when it
   // cannot be closed, the open port is kept and the result is false. false when the

@@ -97,6 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingDirectionCase{"KeyNotText", args({{Value(1), Value(0)}})}),
     [](const ::testing::TestParamInfo<MissingDirectionCase>& param) { return std::string(param.param.name); });
 
+TEST_F(FerryChannelsTest, GetMidiSystemsNamesTheSystemsThatAnswerNow) {
+  EXPECT_EQ(result("getMidiSystems", Value()), Value(ValueList{Value("fake")}));
+  system_->setSystems({});
+  EXPECT_EQ(result("getMidiSystems", args({{Value("direction"), Value(0)}})), Value(ValueList{}))
+      << "arguments are ignored";
+  system_->setSystems({"ALSA", "JACK"});
+  EXPECT_EQ(result("getMidiSystems", Value()), Value(ValueList{Value("ALSA"), Value("JACK")}));
+}
+
 TEST_F(FerryChannelsTest, SixtyFourBitDirectionCountsLikeThirtyTwoBit) {
   const auto in = system_->addPort(PortDirection::input, "Mirel Editor");
   const auto out = system_->addPort(PortDirection::output, "Mirel Editor");

@@ -72,6 +72,7 @@ TEST_F(NoServerTest, ListsNothingOpensNothingAndStartsNoServer) {
     EXPECT_TRUE(manager.GetMidiDevices(0).empty());
     EXPECT_TRUE(manager.GetMidiDevices(1).empty());
   }
+  EXPECT_TRUE(manager.GetMidiSystems().empty()) << "neither the ALSA sequencer nor a JACK server answers";
   EXPECT_FALSE(manager.Connect("Mirel:Editor", 0));
   EXPECT_FALSE(manager.SendMessage("Mirel:Editor", std::vector<std::uint8_t>{0xF0, 0xF7}));
   // Polling as the device watch does.

@@ -80,6 +80,8 @@ class FakeMidiConnection final : public midi_connection::MidiConnectionPlatform 
   void setDelivery(Delivery d) { delivery_ = d; }
   void setConnectAnswer(const std::string& handleId, Answer a) { connectAnswers_[handleId] = a; }
   void setListingFails(bool fails) { listingFails_ = fails; }
+  // The MIDI systems the plug-in reports (default: one, "simulated").
+  void setMidiSystems(std::vector<std::string> names) { midiSystems_ = std::move(names); }
 
   // Handle ids of the device's ports while they are there, else "".
   std::string inputHandleOf(std::size_t device = 0) const;
@@ -99,6 +101,10 @@ class FakeMidiConnection final : public midi_connection::MidiConnectionPlatform 
   core::Stream<bool> connect(const std::string& handleId, midi_connection::Direction direction) override;
   core::Stream<bool> disconnect(const std::string& handleId, midi_connection::Direction direction) override;
   core::Stream<bool> sendMessage(const std::string& handleId, const std::vector<int>& msg) override;
+  core::Stream<std::vector<std::string>> getMidiSystems() override {
+    return core::Stream<std::vector<std::string>>::fromAsync(
+        [this](core::Resolver<std::vector<std::string>> r) { r.resolve(midiSystems_); });
+  }
   const core::Stream<midi_connection::MidiNotification>& getNotificationEventStream() override { return notifications_; }
   const core::Stream<midi_connection::MidiMessage>& getMessageEventStream() override { return messages_; }
 
@@ -131,6 +137,7 @@ class FakeMidiConnection final : public midi_connection::MidiConnectionPlatform 
   std::set<std::string> openInputs_, openOutputs_;
   std::map<std::string, Answer> connectAnswers_;
   bool listingFails_ = false;
+  std::vector<std::string> midiSystems_{"simulated"};
   Delivery delivery_;
   std::vector<Traffic> traffic_;
   std::vector<std::string> calls_;

@@ -170,6 +170,16 @@ void FakeMidiSystem::setSendFails(FakePortId port, bool fails) {
 
 void FakeMidiSystem::setMaxBlockSize(std::size_t bytes) { *maxBlockSize_ = bytes; }
 
+void FakeMidiSystem::setSystems(std::vector<std::string> names) {
+  std::lock_guard lock(mutex_);
+  systems_ = std::move(names);
+}
+
+std::vector<std::string> FakeMidiSystem::systems() const {
+  std::lock_guard lock(mutex_);
+  return systems_;
+}
+
 std::vector<std::optional<PortInfo>> FakeMidiSystem::list(PortDirection direction,
                                                           std::vector<FakePortId>& ids) const {
   std::lock_guard lock(mutex_);

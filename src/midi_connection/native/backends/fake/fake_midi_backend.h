@@ -58,6 +58,9 @@ class FakeMidiSystem {
   void setSendFails(FakePortId port, bool fails);
   // The largest block an output port carries (default: no limit).
   void setMaxBlockSize(std::size_t bytes);
+  // The MIDI systems that answer (default: "fake").
+  void setSystems(std::vector<std::string> names);
+  std::vector<std::string> systems() const;
 
   // What the backend uses.
   std::vector<std::optional<PortInfo>> list(PortDirection direction, std::vector<FakePortId>& ids) const;
@@ -76,6 +79,7 @@ class FakeMidiSystem {
   // ones are kept, unlisted, so a test can still read what was sent to them.
   std::map<FakePortId, std::shared_ptr<Port>> ports_;
   FakePortId nextId_ = 1;
+  std::vector<std::string> systems_{"fake"};
   std::shared_ptr<std::atomic<std::size_t>> maxBlockSize_ =
       std::make_shared<std::atomic<std::size_t>>(SIZE_MAX);
 };
@@ -87,6 +91,7 @@ class FakeMidiBackend final : public MidiBackend {
 
   std::vector<std::optional<PortInfo>> listPorts(PortDirection direction) override;
   std::uint32_t countPorts(PortDirection direction) override;
+  std::vector<std::string> systems() override { return system_->systems(); }
   std::unique_ptr<BackendInputPort> openInput(std::uint32_t portNumber, BlockCallback onBlock) override;
   std::unique_ptr<BackendOutputPort> openOutput(std::uint32_t portNumber) override;
 

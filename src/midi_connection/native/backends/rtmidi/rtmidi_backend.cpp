@@ -261,6 +261,13 @@ class RtMidiBackend final : public MidiBackend {
     return static_cast<std::uint32_t>(enumerate(direction).size());
   }
 
+  std::vector<std::string> systems() override {
+    std::vector<std::string> names;
+    if (alsaListers() != nullptr) names.emplace_back("ALSA");
+    if (jackSession() != nullptr) names.emplace_back("JACK");
+    return names;
+  }
+
   std::unique_ptr<BackendInputPort> openInput(std::uint32_t portNumber, BlockCallback onBlock) override {
     const std::vector<ListedPort>& ports = listed(PortDirection::input);
     if (portNumber >= ports.size()) return nullptr;

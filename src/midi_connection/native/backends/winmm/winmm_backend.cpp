@@ -197,6 +197,9 @@ class WinmmBackend final : public MidiBackend {
     return direction == PortDirection::input ? midiInGetNumDevs() : midiOutGetNumDevs();
   }
 
+  // The Windows MIDI service is part of the system: it always answers.
+  std::vector<std::string> systems() override { return {"Windows MIDI"}; }
+
   std::unique_ptr<BackendInputPort> openInput(std::uint32_t portNumber, BlockCallback onBlock) override {
     auto port = std::make_unique<WinmmInputPort>(std::move(onBlock));
     if (!port->open(portNumber)) return nullptr;

@@ -1,0 +1,227 @@
+#include "ui/main/main.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include "constants/app_images.h"
+#include "constants/app_styles.h"
+#include "core/log.h"
+#include "ui/main/main_content.h"
+#include "ui/main/progress_spinner.h"
+#include "ui/shared/app_image_button.h"
+#include "ui/shared/asset_image.h"
+#include "ui/shared/backdrop.h"
+#include "ui/shared/dialog/app_message_dialog_container.h"
+#include "ui/shared/dialog/dialog_stack.h"
+#include "ui/shared/dialog/message_dialog.h"
+#include "ui/shared/look.h"
+
+namespace ui {
+
+using constants::AppColors;
+using constants::AppImages;
+using parameter::DialogYesNoOption;
+
+namespace {
+
+constexpr int headerSidePadding = 12;
+constexpr int fileTransferWidth = 160;
+constexpr int fileTransferHeight = 29;
+
+std::string path(std::string_view assetPath) { return std::string(assetPath); }
+
+AssetImage* warningIcon() { return new AssetImage(path(AppImages::illegalDeviceIcon)); }
+
+// A caption and what its button does after the dialog has closed.
+struct Choice {
+  std::string text;
+  std::function<void()> then;
+};
+
+// A message dialog whose every button closes it first, then does its part.
+QPointer<MessageDialog> openWithChoices(QWidget& context, const std::string& title, const std::string& message,
+                                        QWidget* icon, std::vector<Choice> choices) {
+  MessageDialogOptions options;
+  options.message = message;
+  options.icon = icon;
+  QPointer<MessageDialog> dialog = MessageDialog::show(context, title, std::move(options));
+  if (dialog == nullptr) return dialog;
+  std::vector<DialogAction> actions;
+  for (auto& choice : choices) {
+    actions.push_back(DialogAction{[dialog, then = std::move(choice.then)] {
+                                     if (DialogStack* stack = DialogStack::of(dialog.data())) stack->close(dialog.data());
+                                     if (then) then();
+                                   },
+                                   std::move(choice.text)});
+  }
+  dialog->setActions(std::move(actions));
+  return dialog;
+}
+
+}  // namespace
+
+MainHeader::MainHeader(QWidget* parent)
+    : QWidget(parent),
+      versionText_(new QLabel(this)),
+      connectedLabel_(new AssetImage(path(AppImages::connectedLabelOff), this)),
+      fileTransferButton_(new AppImageButton(path(AppImages::fileTransferButtonOff),
+                                             AppImageButtonOptions{path(AppImages::fileTransferButtonOn),
+                                                                   fileTransferWidth,
+                                                                   fileTransferHeight,
+                                                                   false,
+                                                                   true,
+                                                                   nullptr},
+                                             this)) {
+  setFixedHeight(rowHeight);
+  versionText_->setFont(appFont(12));
+  versionText_->setTextFormat(Qt::PlainText);
+  QPalette palette = versionText_->palette();
+  palette.setColor(QPalette::WindowText, appColor(AppColors::value));
+  versionText_->setPalette(palette);
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(headerSidePadding, 0, headerSidePadding, 0);
+  row->setSpacing(0);
+  row->addWidget(new AssetImage(path(AppImages::tolvaneMirelLogo), this), 0, Qt::AlignVCenter);
+  row->addSpacing(8);
+  row->addWidget(new AssetImage(path(AppImages::editor), this), 0, Qt::AlignVCenter);
+  row->addSpacing(24);
+  row->addWidget(versionText_, 0, Qt::AlignVCenter);
+  row->addSpacing(24);
+  row->addWidget(connectedLabel_, 0, Qt::AlignVCenter);
+  row->addStretch(1);
+  row->addWidget(fileTransferButton_, 0, Qt::AlignVCenter);
+}
+
+void MainHeader::present(const MainView& view) {
+  const std::string version = view.versionText;
+  versionText_->setText(QString::fromStdString(version));
+  versionText_->setVisible(!version.empty());
+  connectedLabel_->setAssetPath(path(view.initialized ? AppImages::connectedLabelOn : AppImages::connectedLabelOff));
+  fileTransferButton_->setIsActive(view.fileTransferButton.isOn);
+  fileTransferButton_->setIsDisabled(view.fileTransferButton.disabled);
+}
+
+void MainHeader::setOnFileTransferTap(std::function<void()> onTap) { fileTransferButton_->setOnTap(std::move(onTap)); }
+
+Main::Main(core::ServiceContainer& services, core::Stream<LinkProblem> linkProblems, QWidget* parent)
+    : QWidget(parent),
+      header_(new MainHeader(this)),
+      content_(new MainContent),
+      backdrop_(new Backdrop(true, content_, this)),
+      overlay_(nullptr),
+      dialogs_(nullptr) {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::black);
+  setPalette(palette);
+  setAutoFillBackground(true);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(header_);
+  column->addWidget(backdrop_, 1);
+
+  AppMessageDialogOptions overlay;
+  overlay.message =
+      "The Mirel is in File Transfer Mode.\nIf you want to exit from File Transfer Mode, please press the \"Exit File "
+      "Transfer Mode\" button.";
+  overlay.icon = new AssetImage(path(AppImages::fileTransferModeIcon));
+  overlay_ = new AppMessageDialogContainer("File Transfer Mode", std::move(overlay), this);
+  overlay_->hide();
+
+  // The dialogs lie over everything, the overlay included.
+  QWidget* window = parent == nullptr ? this : this->window();
+  dialogs_ = DialogStack::of(window);
+  if (dialogs_ == nullptr) dialogs_ = new DialogStack(window);
+
+  MainScreen& screen = *this;
+  state_ = std::make_unique<MainState>(services, screen, std::move(linkProblems));
+  header_->setOnFileTransferTap([this] { state_->onFileTransferButtonTap(); });
+}
+
+Main::~Main() = default;
+
+void Main::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeOverlay();
+}
+
+void Main::placeOverlay() {
+  const QSize box = overlay_->size();
+  overlay_->move((width() - box.width()) / 2, (height() - box.height()) / 2);
+}
+
+void Main::present(const MainView& view) {
+  header_->present(view);
+  content_->present(view);
+  backdrop_->setBlocked(view.flags.contentBlocked);
+  overlay_->setVisible(view.fileTransferOn);
+  if (view.fileTransferOn) {
+    placeOverlay();
+    overlay_->raise();
+  }
+}
+
+void Main::closeAllDialogs() { dialogs_->closeAll(); }
+
+void Main::openErrorDialog(const DialogTexts& texts) { MessageDialog::showError(*this, texts.message, texts.title); }
+
+void Main::openResampleDialog(const DialogTexts& texts, std::function<void(DialogYesNoOption)> onChoice) {
+  auto choose = [onChoice](DialogYesNoOption option) { return [onChoice, option] { onChoice(option); }; };
+  openWithChoices(*this, texts.title, texts.message, warningIcon(),
+                  {{"Create", choose(DialogYesNoOption::others)},
+                   {"Overwrite", choose(DialogYesNoOption::yes)},
+                   {"Cancel", choose(DialogYesNoOption::no)}});
+}
+
+void Main::openConvertingDialog() {
+  MessageDialogOptions options;
+  options.icon = new ProgressSpinner;
+  MessageDialog::show(*this, "Now Processing", std::move(options));
+}
+
+void Main::openDoneDialog() { MessageDialog::showDone(*this); }
+
+void Main::openFactoryResetDialog(const DialogTexts& texts, std::function<void(bool)> onChoice) {
+  openWithChoices(*this, texts.title, texts.message, warningIcon(),
+                  {{"Reset", [onChoice] { onChoice(true); }}, {"Cancel", [onChoice] { onChoice(false); }}});
+}
+
+// The SD card test dialog comes with the settings panel's SD card test rows, which
+// start the tests. Until it is built the device's test question stays unanswered:
+// the screen only closes its dialogs, as before any dialog it opens, and says so in
+// the developer log.
+void Main::openSdCardTestDialog(std::optional<providers::SdCardTestTime> testTime) {
+  core::log(std::string("No SD card test dialog in this build: the device's ") + (testTime ? "full" : "quick") +
+            " test question is not answered");
+}
+
+void Main::openFileTransferDialog(const std::string& title, std::function<void()> onOk) {
+  // "OK" switches first, then the dialog closes; "Cancel" only closes it.
+  MessageDialogOptions options;
+  QPointer<MessageDialog> dialog = MessageDialog::show(*this, title, std::move(options));
+  if (dialog == nullptr) return;
+  auto close = [dialog] {
+    if (DialogStack* stack = DialogStack::of(dialog.data())) stack->close(dialog.data());
+  };
+  dialog->setActions({DialogAction{[onOk = std::move(onOk), close] {
+                                     onOk();
+                                     close();
+                                   },
+                                   "OK"},
+                      DialogAction{close, "Cancel"}});
+}
+
+void Main::openLinkNotice(const DialogTexts& texts, std::function<void()> onDismiss) {
+  linkNotice_ = openWithChoices(*this, texts.title, texts.message, warningIcon(), {{"OK", std::move(onDismiss)}});
+}
+
+void Main::closeLinkNotice() {
+  if (linkNotice_ != nullptr) dialogs_->close(linkNotice_.data());
+  linkNotice_.clear();
+}
+
+}  // namespace ui

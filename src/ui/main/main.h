@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "core/service_container.h"
+#include "core/stream.h"
+#include "ui/main/main_state.h"
+
+class QLabel;
+
+namespace ui {
+
+class AppImageButton;
+class AppMessageDialogContainer;
+class AssetImage;
+class Backdrop;
+class DialogStack;
+class MessageDialog;
+class MainContent;
+
+// The header row, 45 high: the product logo and the word "EDITOR", the application's
+// version, the connection indicator and, at the right, the file transfer button
+// (160 x 29), which is disabled while the header is.
+class MainHeader : public QWidget {
+ public:
+  static constexpr int rowHeight = 45;
+
+  explicit MainHeader(QWidget* parent = nullptr);
+
+  void present(const MainView& view);
+  void setOnFileTransferTap(std::function<void()> onTap);
+
+  QLabel* versionText() const { return versionText_; }
+  AssetImage* connectedLabel() const { return connectedLabel_; }
+  AppImageButton* fileTransferButton() const { return fileTransferButton_; }
+
+ private:
+  QLabel* versionText_;
+  AssetImage* connectedLabel_;
+  AppImageButton* fileTransferButton_;
+};
+
+// The editor's one screen (the window's content): the header above the body, which is
+// dimmed and takes no input while blocked; the file transfer overlay in the middle
+// while the device is in file transfer mode; and the dialogs, on the window's dialog
+// stack. What it shows comes from MainState; this class only draws it and opens the
+// dialogs MainState asks for.
+//
+// Make it the top-level window, or the only child of one that has no dialog stack of
+// its own. `services` outlives it. UI thread only.
+class Main : public QWidget, private MainScreen {
+ public:
+  explicit Main(core::ServiceContainer& services,
+                core::Stream<LinkProblem> linkProblems = core::Stream<LinkProblem>::never(),
+                QWidget* parent = nullptr);
+  ~Main() override;
+
+  const MainView& view() const { return state_->view(); }
+  MainHeader* header() const { return header_; }
+  Backdrop* backdrop() const { return backdrop_; }
+  MainContent* content() const { return content_; }
+  // Shown only while the device is in file transfer mode.
+  AppMessageDialogContainer* fileTransferOverlay() const { return overlay_; }
+  DialogStack* dialogs() const { return dialogs_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void present(const MainView& view) override;
+  void closeAllDialogs() override;
+  void openErrorDialog(const DialogTexts& texts) override;
+  void openResampleDialog(const DialogTexts& texts,
+                          std::function<void(parameter::DialogYesNoOption)> onChoice) override;
+  void openConvertingDialog() override;
+  void openDoneDialog() override;
+  void openFactoryResetDialog(const DialogTexts& texts, std::function<void(bool)> onChoice) override;
+  void openSdCardTestDialog(std::optional<providers::SdCardTestTime> testTime) override;
+  void openFileTransferDialog(const std::string& title, std::function<void()> onOk) override;
+  void openLinkNotice(const DialogTexts& texts, std::function<void()> onDismiss) override;
+  void closeLinkNotice() override;
+
+  void placeOverlay();
+
+  MainHeader* header_;
+  MainContent* content_;
+  Backdrop* backdrop_;
+  AppMessageDialogContainer* overlay_;
+  DialogStack* dialogs_;
+  QPointer<MessageDialog> linkNotice_;
+  std::unique_ptr<MainState> state_;  // last: made once the screen can show it
+};
+
+}  // namespace ui

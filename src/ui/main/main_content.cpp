@@ -1,0 +1,92 @@
+#include "ui/main/main_content.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "constants/app_images.h"
+#include "constants/app_styles.h"
+#include "ui/main/main_state.h"
+#include "ui/shared/asset_image.h"
+#include "ui/shared/look.h"
+
+namespace ui {
+
+using constants::AppColors;
+using constants::AppImages;
+
+namespace {
+constexpr int sidePadding = 16;
+constexpr int bottomPadding = 12;
+constexpr int panelGap = 8;
+constexpr double panelRadius = 4.0;
+
+QLabel* text(int size, std::uint32_t color, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setFont(appFont(size));
+  label->setTextFormat(Qt::PlainText);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, appColor(color));
+  label->setPalette(palette);
+  return label;
+}
+}  // namespace
+
+PanelPlaceholder::PanelPlaceholder(std::string titleImage, const QString& note, QWidget* parent)
+    : QWidget(parent), space_(new QWidget(this)), footer_(text(12, AppColors::value, this)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(sidePadding, 0, sidePadding, bottomPadding);
+  column->setSpacing(0);
+  column->addWidget(space_);
+  column->addWidget(new AssetImage(std::move(titleImage), this), 0, Qt::AlignLeft);
+  column->addStretch(1);
+  QLabel* noteLabel = text(14, AppColors::unlit, this);
+  noteLabel->setText(note);
+  noteLabel->setAlignment(Qt::AlignCenter);
+  column->addWidget(noteLabel, 0, Qt::AlignHCenter);
+  column->addStretch(1);
+  column->addWidget(footer_, 0, Qt::AlignRight);
+  footer_->hide();
+  setTopSpace(panelTopSpace(midi::DeviceType::mirel));
+}
+
+void PanelPlaceholder::setTopSpace(int topSpace) {
+  topSpace_ = topSpace;
+  space_->setFixedHeight(topSpace);
+}
+
+void PanelPlaceholder::setFooterText(const std::string& footerText) {
+  footer_->setText(QString::fromStdString(footerText));
+  footer_->setVisible(!footerText.empty());
+}
+
+void PanelPlaceholder::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(appColor(AppColors::panel));
+  painter.drawRoundedRect(QRectF(rect()), panelRadius, panelRadius);
+}
+
+MainContent::MainContent(QWidget* parent)
+    : QWidget(parent),
+      settings_(new PanelPlaceholder(std::string(AppImages::settingsLabel),
+                                     QStringLiteral("Placeholder: the settings panel is not built yet."), this)),
+      soundPad_(new PanelPlaceholder(std::string(AppImages::soundPadLabel),
+                                     QStringLiteral("Placeholder: the sound pad panel is not built yet."), this)) {
+  settings_->setFixedWidth(settingsWidth);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(panelGap, 0, panelGap, panelGap);
+  row->setSpacing(panelGap);
+  row->addWidget(settings_);
+  row->addWidget(soundPad_, 1);
+}
+
+void MainContent::present(const MainView& view) {
+  settings_->setTopSpace(view.panelTopSpace);
+  soundPad_->setTopSpace(view.panelTopSpace);
+  soundPad_->setFooterText(view.deviceVersionText);
+}
+
+}  // namespace ui

@@ -1,0 +1,99 @@
+#include "ui/main/main_model.h"
+
+#include <algorithm>
+#include <array>
+
+namespace ui {
+
+namespace {
+
+struct ErrorRow {
+  int errorType;
+  DeviceErrorDialog dialog;
+  const char* title;
+  const char* message;
+};
+
+// Every code the device or the initialization reports that has words of its own.
+// Below 1000 the device's codes; 1000 no acceptable identity reply, 1001 a failed
+// initialization, 1002 a firmware too old for the editor.
+constexpr std::array<ErrorRow, 18> kErrorRows{{
+    {0, DeviceErrorDialog::error, "Now Recording", "Cannot enter File Transfer Mode\nbecause recording is in progress."},
+    {2, DeviceErrorDialog::error, "Now Recording", "Cannot reset all settings\nbecause recording is in progress."},
+    {3, DeviceErrorDialog::factoryReset, "Reset All Settings", "Reset all settings?"},
+    {5, DeviceErrorDialog::error, "App Version Too Old", "App version is too old.\nPlease update the Mirel Editor."},
+    {6, DeviceErrorDialog::resample, "Resample to 48 kHz",
+     "This file must be resampled to use it.\nDo you want to overwrite the original file or create a new file?"},
+    {7, DeviceErrorDialog::error, "Invalid File", "Choose 48kHz file."},
+    {8, DeviceErrorDialog::error, "Invalid File", "Choose 16/24-bit or 32-bit float file."},
+    {9, DeviceErrorDialog::error, "Invalid File", "Choose mono/stereo file."},
+    {10, DeviceErrorDialog::error, "Now Recording", "Recorder Mode cannot be switched\nbecause recording is in progress."},
+    {12, DeviceErrorDialog::error, "Now Recording", ""},
+    {13, DeviceErrorDialog::error, "No SD Card", "Please insert SD card."},
+    {14, DeviceErrorDialog::sdCardTest, "Error", ""},
+    {16, DeviceErrorDialog::error, "Invalid SD Card", ""},
+    {17, DeviceErrorDialog::error, "SD Card Protected", ""},
+    {1000, DeviceErrorDialog::error, "Invalid Device",
+     "Please check that the Mirel is connected to this computer via USB cable."},
+    {1001, DeviceErrorDialog::error, "Error", "Reconnect the USB cable or restart the Mirel."},
+    {1002, DeviceErrorDialog::error, "Firmware Too Old",
+     "Firmware version is too old.\nPlease update the Mirel firmware."},
+    {-1, DeviceErrorDialog::error, "Error", ""},  // any other code
+}};
+
+const ErrorRow& rowOf(int errorType) {
+  const auto* found = std::find_if(kErrorRows.begin(), kErrorRows.end() - 1,
+                                   [errorType](const ErrorRow& row) { return row.errorType == errorType; });
+  return *found;
+}
+
+}  // namespace
+
+DeviceErrorDialog deviceErrorDialog(int errorType) { return rowOf(errorType).dialog; }
+
+DialogTexts deviceErrorTexts(int errorType) {
+  const ErrorRow& row = rowOf(errorType);
+  return {row.title, row.message};
+}
+
+MainFlags mainFlags(bool initialized, bool interrupted, bool fileTransferOn) {
+  const bool headerDisabled = !initialized || interrupted;
+  return {headerDisabled, headerDisabled || fileTransferOn};
+}
+
+std::string appVersionText(std::string_view version) {
+  return version.empty() ? std::string() : "Version: " + std::string(version);
+}
+
+std::string deviceVersionText(const std::optional<std::string>& version) {
+  return version.value_or("").empty() ? std::string() : "Device Version: " + *version;
+}
+
+FileTransferButtonModel fileTransferButton(const std::optional<FileTransferModeStatus>& status, bool headerDisabled) {
+  if (!status) return {false, true};
+  return {status->isOn, status->isSwitching || headerDisabled};
+}
+
+std::string fileTransferQuestion(bool isOn) {
+  return isOn ? "Exit File Transfer Mode ?" : "Enter File Transfer Mode ?";
+}
+
+int panelTopSpace(midi::DeviceType type) { return type == midi::DeviceType::mirelMax ? 14 : 27; }
+
+DialogTexts linkProblemTexts(LinkProblem problem) {
+  switch (problem) {
+    case LinkProblem::none:
+      break;
+    case LinkProblem::midiPluginMissing:
+      return {"MIDI Plug-in Missing", "The editor's MIDI plug-in could not be loaded.\nPlease reinstall the Mirel Editor."};
+    case LinkProblem::noMidiSystem:
+      return {"No MIDI System",
+              "No MIDI system answers on this computer.\nStart a JACK server (or the ALSA sequencer) to connect the Mirel."};
+    case LinkProblem::sleepWakePluginMissing:
+      return {"Sleep/Wake Plug-in Missing",
+              "The editor cannot tell when this computer sleeps.\nAfter the computer wakes, reconnect the Mirel's USB cable."};
+  }
+  return {};
+}
+
+}  // namespace ui

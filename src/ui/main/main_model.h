@@ -1,0 +1,81 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "models/midi/identity.h"
+
+namespace ui {
+
+// What the main screen derives from the services' values, without Qt: the dialogs that
+// device errors raise and their texts, which parts of the screen take input, the
+// version texts and the file transfer button.
+
+// The dialog a device error opens. Codes 3, 6 and 14 are the device's questions; every
+// other code is reported with "OK" only.
+enum class DeviceErrorDialog { error, factoryReset, resample, sdCardTest };
+
+DeviceErrorDialog deviceErrorDialog(int errorType);
+
+// A message box's large title and the message under it ("\n" breaks a line).
+struct DialogTexts {
+  std::string title;
+  std::string message;
+  friend bool operator==(const DialogTexts&, const DialogTexts&) = default;
+};
+
+// The title and message every dialog showing this error uses. A code the editor does
+// not know reads "Error" with an empty message. Code 14 has none (the SD card test
+// dialog words its own question): it reads as an unknown code.
+DialogTexts deviceErrorTexts(int errorType);
+
+// Which parts of the main screen take input.
+struct MainFlags {
+  // The file transfer button is disabled: there is no device to switch, or its USB
+  // audio interface is restarting.
+  bool headerDisabled = true;
+  // The settings and sound pad panels are dimmed and take no input; in file transfer
+  // mode the device's card belongs to the computer, so nothing can be edited either.
+  bool contentBlocked = true;
+  friend bool operator==(const MainFlags&, const MainFlags&) = default;
+};
+
+MainFlags mainFlags(bool initialized, bool interrupted, bool fileTransferOn);
+
+// "Version: 1.2.3.4" for a version text, nothing for an empty one.
+std::string appVersionText(std::string_view version);
+// "Device Version: 1.11" for the device's firmware, nothing when absent or empty.
+std::string deviceVersionText(const std::optional<std::string>& version);
+
+// The file transfer mode as the service last reported it: whether it is on and whether
+// a switch is under way. None until both have been reported.
+struct FileTransferModeStatus {
+  bool isOn = false;
+  bool isSwitching = false;
+  friend bool operator==(const FileTransferModeStatus&, const FileTransferModeStatus&) = default;
+};
+
+struct FileTransferButtonModel {
+  bool isOn = false;     // shows the lit image
+  bool disabled = true;  // half opacity, clicks ignored
+  friend bool operator==(const FileTransferButtonModel&, const FileTransferButtonModel&) = default;
+};
+
+// Disabled until the mode is known, while a switch is under way and while the header is.
+FileTransferButtonModel fileTransferButton(const std::optional<FileTransferModeStatus>& status, bool headerDisabled);
+
+// The question the button asks before it switches: leaving the mode when it is on.
+std::string fileTransferQuestion(bool isOn);
+
+// The space the panels leave above their titles: a MirelMax has more rows to fit.
+int panelTopSpace(midi::DeviceType type);
+
+// What keeps the editor from ever reaching a device, whatever is plugged in, or from
+// noticing the computer's sleep. The most serious comes first.
+enum class LinkProblem { none, midiPluginMissing, noMidiSystem, sleepWakePluginMissing };
+
+// The notice the main screen shows for a problem: what is wrong and what to do.
+DialogTexts linkProblemTexts(LinkProblem problem);
+
+}  // namespace ui

@@ -1,0 +1,136 @@
+// main_gallery: renders the main screen in its main states into PNG files, over the
+// whole service graph and the simulated device on virtual time, for looking at them.
+// scripts/screenshots runs it at device pixel ratio 1 and 2.
+//
+//   main_gallery <output folder>
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <chrono>
+#include <cstdio>
+
+#include "core/subjects.h"
+#include "core/virtual_scheduler.h"
+#include "providers/device/file_transfer_mode_service.h"
+#include "providers/device/parameter/sound_pad_assign_service.h"
+#include "providers/device/parameter/sound_pad_file_name_service.h"
+#include "support/graph/service_rig.h"
+#include "ui/main/main.h"
+#include "ui/shared/app_image_button.h"
+#include "ui/shared/dialog/dialog_stack.h"
+#include "ui/shared/dialog/message_dialog.h"
+#include "ui/shared/look.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+class Shots {
+ public:
+  Shots(const QDir& out, core::VirtualScheduler& loop) : out_(out), loop_(loop) {}
+
+  void advance(long ms) {
+    loop_.advance(milliseconds(ms));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+  }
+
+  void save(QWidget& window, const char* name) {
+    advance(200);  // the backdrop's fade and the layouts settle
+    const QString file = out_.filePath(QString::fromLatin1(name) + ".png");
+    if (!window.grab().save(file)) {
+      std::fprintf(stderr, "main_gallery: cannot write %s\n", qPrintable(file));
+      ok_ = false;
+      return;
+    }
+    std::printf("%s\n", qPrintable(file));
+  }
+
+  // Clicks the button captioned `caption` of the topmost dialog.
+  void choose(const ui::Main& main, const char* caption) {
+    auto* dialog = dynamic_cast<ui::MessageDialog*>(main.dialogs()->top());
+    if (dialog == nullptr) return;
+    for (QPushButton* button : dialog->actionButtons())
+      if (button->text() == QString::fromLatin1(caption)) button->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  QDir out_;
+  core::VirtualScheduler& loop_;
+  bool ok_ = true;
+};
+
+void showWindow(ui::Main& main) {
+  main.setWindowTitle("Mirel Editor");
+  main.resize(1280, 800);
+  main.show();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: main_gallery <output folder>\n");
+    return 2;
+  }
+  const QDir out(QString::fromLocal8Bit(argv[1]));
+  if (!out.mkpath(".")) return 1;
+  core::VirtualScheduler loop;
+  core::ScopedScheduler useLoop(loop);
+  ui::installLook();
+  Shots shots(out, loop);
+
+  {  // No device plugged in.
+    test_support::ServiceRig rig;
+    ui::Main main(*rig.services);
+    showWindow(main);
+    shots.advance(2000);
+    shots.save(main, "main_waiting");
+  }
+  {  // No MIDI system on the computer.
+    core::ValueHolder<ui::LinkProblem> problem{ui::LinkProblem::noMidiSystem};
+    test_support::ServiceRig rig;
+    rig.midi.setMidiSystems({});
+    ui::Main main(*rig.services, problem.stream());
+    showWindow(main);
+    shots.advance(2000);
+    shots.save(main, "main_no_midi_system");
+  }
+  {  // A Mirel, found and initialized.
+    test_support::ServiceRig rig;
+    rig.midi.addDevice();
+    ui::Main main(*rig.services);
+    showWindow(main);
+    for (int waited = 0; waited < 30'000 && !main.view().initialized; waited += 100) shots.advance(100);
+    shots.save(main, "main_ready");
+
+    rig.midi.device().device().raiseError(9);  // a file with too many channels
+    shots.advance(50);
+    shots.save(main, "main_error_dialog");
+    shots.choose(main, "OK");
+
+    auto& files = rig.get<providers::SoundPadFileNameService>();
+    auto assigned =
+        rig.get<providers::SoundPadAssignService>().assignFileName(1, files.fileNames().value().at(1).at(1)).listen(
+            [](bool) {});
+    shots.advance(100);
+    shots.save(main, "main_resample_dialog");
+    shots.choose(main, "Create");
+    shots.save(main, "main_now_processing");
+    shots.advance(5000);
+    shots.save(main, "main_done");
+    shots.choose(main, "OK");
+
+    main.header()->fileTransferButton()->click();
+    shots.save(main, "main_file_transfer_question");
+    shots.choose(main, "OK");
+    shots.advance(6000);
+    shots.save(main, "main_file_transfer");
+  }
+  return shots.ok() ? 0 : 1;
+}

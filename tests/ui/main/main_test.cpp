@@ -1,0 +1,474 @@
+// The main screen on real widgets over the whole service graph and the simulated
+// device, on virtual time: clicks go through the window as the window system delivers
+// them, and what the editor sends is read from the device's side.
+
+#include "ui/main/main.h"
+
+#include <QLabel>
+#include <ostream>
+#include <QPushButton>
+
+#include "constants/app_images.h"
+#include "core/subjects.h"
+#include "providers/device/file_transfer_mode_service.h"
+#include "providers/device/parameter/factory_reset_service.h"
+#include "providers/device/parameter/parameter_service.h"
+#include "providers/device/parameter/sound_pad_assign_service.h"
+#include "providers/device/parameter/sound_pad_file_name_service.h"
+#include "support/bytes.h"
+#include "support/graph/service_rig.h"
+#include "ui/main/main_content.h"
+#include "ui/main/progress_spinner.h"
+#include "ui/shared/app_image_button.h"
+#include "ui/shared/asset_image.h"
+#include "ui/shared/backdrop.h"
+#include "ui/shared/dialog/dialog_stack.h"
+#include "ui/shared/dialog/message_dialog.h"
+#include "ui/widget_test.h"
+
+namespace ui {
+namespace {
+
+using constants::AppImages;
+using parameter::ParameterType;
+
+class MainTest : public ui_test::WidgetTest {
+ protected:
+  // The screen in a window 1280 x 800, as the program builds it, with a simulated device
+  // plugged in (when `withDevice`), run until the device is initialized.
+  void start(bool withDevice = true, test_support::FakeDeviceOptions device = {}) {
+    if (withDevice) rig.midi.addDevice(std::move(device));
+    main = std::make_unique<Main>(*rig.services, linkProblems.stream());
+    main->resize(1280, 800);
+    showActive(*main);
+    if (!withDevice) return runLoop();
+    for (int waited = 0; waited < 30'000 && !main->view().initialized; waited += 100) advance(100);
+    ASSERT_TRUE(main->view().initialized) << "the device was not initialized";
+    advance(100);
+    rig.midi.clearTraffic();
+  }
+
+  sim::Session& device() { return rig.midi.device(); }
+
+  MessageDialog* top() const { return dynamic_cast<MessageDialog*>(main->dialogs()->top()); }
+  int openDialogs() const { return main->dialogs()->count(); }
+  static std::vector<std::string> captions(const AppMessageDialogContainer& box) {
+    std::vector<std::string> texts;
+    for (const auto* b : box.actionButtons()) texts.push_back(b->text().toStdString());
+    return texts;
+  }
+  void click(QWidget& target) {
+    QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, inWindow(target, centreOf(target)));
+    flushDeletes();
+  }
+  // Clicks the button captioned `caption` of the topmost dialog.
+  void choose(const std::string& caption) {
+    MessageDialog* dialog = top();
+    ASSERT_NE(dialog, nullptr) << "no dialog to choose \"" << caption << "\" in";
+    for (QPushButton* b : dialog->actionButtons()) {
+      if (b->text().toStdString() == caption) return click(*b);
+    }
+    FAIL() << "no \"" << caption << "\" in " << dialog->title().toStdString();
+  }
+  AppImageButton& fileTransferButton() const { return *main->header()->fileTransferButton(); }
+  std::string connectedImage() const { return main->header()->connectedLabel()->assetPath(); }
+
+  core::ValueHolder<LinkProblem> linkProblems{LinkProblem::none};
+  test_support::ServiceRig rig;
+  std::unique_ptr<Main> main;  // goes before the services
+};
+
+// --- the error table ------------------------------------------------------------------
+
+struct ErrorCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ErrorCase& c) { return out << c.name; }
+  int errorType;
+  std::string title;
+  std::string message;
+};
+
+class MainErrorDialog : public MainTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(MainErrorDialog, ShowsTheCodesTitleAndMessageWithTheErrorIconAndOk) {
+  start();
+  device().device().raiseError(GetParam().errorType);
+  advance(50);
+  ASSERT_EQ(openDialogs(), 1);
+  MessageDialog* dialog = top();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->title().toStdString(), GetParam().title);
+  EXPECT_EQ(dialog->message().toStdString(), GetParam().message);
+  auto* icon = dynamic_cast<AssetImage*>(dialog->icon());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->assetPath(), AppImages::illegalDeviceIcon);
+  EXPECT_EQ(captions(*dialog), std::vector<std::string>{"OK"});
+  choose("OK");
+  EXPECT_EQ(openDialogs(), 0);
+  for (const auto& sent : rig.midi.sentHex())
+    EXPECT_NE(sent.rfind("F0 52 00 00 31 12", 0), 0u) << "an error is only shown, never answered: " << sent;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DeviceCodes, MainErrorDialog,
+    ::testing::Values(
+        ErrorCase{"NoFileTransferWhileRecording", 0, "Now Recording",
+                  "Cannot enter File Transfer Mode\nbecause recording is in progress."},
+        ErrorCase{"NoResetWhileRecording", 2, "Now Recording",
+                  "Cannot reset all settings\nbecause recording is in progress."},
+        ErrorCase{"UnknownCode4", 4, "Error", ""},
+        ErrorCase{"AppTooOld", 5, "App Version Too Old", "App version is too old.\nPlease update the Mirel Editor."},
+        ErrorCase{"SampleRate", 7, "Invalid File", "Choose 48kHz file."},
+        ErrorCase{"BitDepth", 8, "Invalid File", "Choose 16/24-bit or 32-bit float file."},
+        ErrorCase{"Channels", 9, "Invalid File", "Choose mono/stereo file."},
+        ErrorCase{"NoRecorderModeWhileRecording", 10, "Now Recording",
+                  "Recorder Mode cannot be switched\nbecause recording is in progress."},
+        ErrorCase{"UnknownCode11", 11, "Error", ""},
+        ErrorCase{"RecordingNoMessage", 12, "Now Recording", ""},
+        ErrorCase{"NoCard", 13, "No SD Card", "Please insert SD card."},
+        ErrorCase{"FullTestQuestionIsNotOneOfTheScreens", 15, "Error", ""},
+        ErrorCase{"InvalidCard", 16, "Invalid SD Card", ""},
+        ErrorCase{"ProtectedCard", 17, "SD Card Protected", ""},
+        ErrorCase{"UnknownCode127", 127, "Error", ""}),
+    test_support::RowName());
+
+struct InitializationErrorCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const InitializationErrorCase& c) { return out << c.name; }
+  std::optional<std::string> firmware;  // the identity reply's four characters
+  bool foreignIdentity;                 // another maker's identity
+  std::string title;
+  std::string message;
+};
+
+class MainInitializationError : public MainTest, public ::testing::WithParamInterface<InitializationErrorCase> {};
+
+TEST_P(MainInitializationError, ShowsItsDialogAndLeavesTheScreenWaiting) {
+  test_support::FakeDeviceOptions options;
+  options.config.firmware = GetParam().firmware;
+  rig.midi.addDevice(std::move(options)).responder().faults().foreignIdentity = GetParam().foreignIdentity;
+  start(false);
+  advance(20'000);
+  EXPECT_FALSE(main->view().initialized);
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->title().toStdString(), GetParam().title);
+  EXPECT_EQ(top()->message().toStdString(), GetParam().message);
+  EXPECT_EQ(captions(*top()), std::vector<std::string>{"OK"});
+  EXPECT_TRUE(main->backdrop()->isBlocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, MainInitializationError,
+    ::testing::Values(InitializationErrorCase{"IllegalDevice", std::nullopt, true, "Invalid Device",
+                                              "Please check that the Mirel is connected to this computer via USB cable."},
+                      InitializationErrorCase{"FirmwareTooOld", "0110", false, "Firmware Too Old",
+                                              "Firmware version is too old.\nPlease update the Mirel firmware."}),
+    test_support::RowName());
+
+TEST_F(MainTest, AnInitializationThatFailsAfterTheIdentitySaysReconnect) {
+  auto& session = rig.midi.addDevice();
+  start(false);
+  // The device answers who it is, then falls silent before the settings are read.
+  for (int waited = 0; waited < 5000 && session.responder().identityRequests() == 0; waited += 1) advance(1);
+  advance(5);
+  session.responder().faults().silent = true;
+  for (int waited = 0; waited < 30'000 && top() == nullptr; waited += 100) advance(100);
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->title().toStdString(), "Error");
+  EXPECT_EQ(top()->message().toStdString(), "Reconnect the USB cable or restart the Mirel.");
+  EXPECT_FALSE(main->view().initialized);
+  EXPECT_EQ(connectedImage(), AppImages::connectedLabelOff);
+}
+
+TEST_F(MainTest, ANewErrorReplacesTheOpenDialog) {
+  start();
+  device().device().raiseError(13);
+  advance(50);
+  device().device().raiseError(7);
+  advance(50);
+  ASSERT_EQ(openDialogs(), 1);
+  EXPECT_EQ(top()->message().toStdString(), "Choose 48kHz file.");
+}
+
+// --- the device's questions -------------------------------------------------------------
+
+struct ResampleCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ResampleCase& c) { return out << c.name; }
+  std::string choice;
+  bool processing;                 // "Now Processing" while the device converts
+  std::vector<std::string> files;  // pad 2's files afterwards
+};
+
+class MainResample : public MainTest, public ::testing::WithParamInterface<ResampleCase> {
+ protected:
+  // Assigns a 44.1 kHz file to pad 2: the device asks what to do with it.
+  void askToResample() {
+    start();
+    auto& fileNames = rig.get<providers::SoundPadFileNameService>();
+    const midi::FileName jingle = fileNames.fileNames().value().at(1).at(1);
+    ASSERT_EQ(jingle.name(), "Jingle 44k.wav");
+    assignment = rig.get<providers::SoundPadAssignService>().assignFileName(1, jingle).listen([](bool) {});
+    advance(100);
+  }
+  std::vector<std::string> padFiles() {
+    std::vector<std::string> names;
+    for (const auto& f : rig.get<providers::SoundPadFileNameService>().fileNames().value().at(1))
+      names.push_back(f.name());
+    return names;
+  }
+  core::Subscription assignment;
+};
+
+TEST_P(MainResample, AsksThenProcessesUntilTheDeviceHasConvertedTheFile) {
+  askToResample();
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->title().toStdString(), "Resample to 48 kHz");
+  EXPECT_EQ(top()->message().toStdString(),
+            "This file must be resampled to use it.\nDo you want to overwrite the original file or create a new file?");
+  EXPECT_EQ(captions(*top()), (std::vector<std::string>{"Create", "Overwrite", "Cancel"}));
+  auto* icon = dynamic_cast<AssetImage*>(top()->icon());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->assetPath(), AppImages::illegalDeviceIcon);
+
+  choose(GetParam().choice);
+  if (GetParam().processing) {
+    ASSERT_EQ(openDialogs(), 1);
+    EXPECT_EQ(top()->title().toStdString(), "Now Processing");
+    EXPECT_TRUE(top()->actionButtons().empty());
+    EXPECT_EQ(top()->message().toStdString(), "");
+    EXPECT_NE(dynamic_cast<ProgressSpinner*>(top()->icon()), nullptr);
+    advance(1000);  // still converting
+    EXPECT_EQ(top()->title().toStdString(), "Now Processing");
+    advance(5000);
+    ASSERT_EQ(openDialogs(), 1);
+    EXPECT_EQ(top()->title().toStdString(), "Done!");
+    EXPECT_EQ(captions(*top()), std::vector<std::string>{"OK"});
+    choose("OK");
+  } else {
+    EXPECT_EQ(openDialogs(), 0) << "no processing for a file left as it is";
+    advance(5000);
+  }
+  EXPECT_EQ(openDialogs(), 0);
+  EXPECT_EQ(device().device().pendingQuestion(), std::nullopt) << "the device got its answer";
+  EXPECT_EQ(padFiles(), GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, MainResample,
+    ::testing::Values(
+        ResampleCase{"Create", "Create", true, {"Applause.wav", "Jingle 44k.wav", "Jingle 44k_48k.wav", "Laugh 96k.wav"}},
+        ResampleCase{"Overwrite", "Overwrite", true, {"Applause.wav", "Jingle 44k.wav", "Laugh 96k.wav"}},
+        ResampleCase{"Cancel", "Cancel", false, {"Applause.wav", "Jingle 44k.wav", "Laugh 96k.wav"}}),
+    test_support::RowName());
+
+TEST_F(MainTest, TheDeviceGoingAwayWhileProcessingClosesTheDialogAndDimsTheContent) {
+  start();
+  auto& fileNames = rig.get<providers::SoundPadFileNameService>();
+  auto assignment = rig.get<providers::SoundPadAssignService>()
+                        .assignFileName(1, fileNames.fileNames().value().at(1).at(1))
+                        .listen([](bool) {});
+  advance(100);
+  choose("Create");
+  ASSERT_EQ(top()->title().toStdString(), "Now Processing");
+  EXPECT_FALSE(main->backdrop()->isBlocked());
+
+  rig.midi.unplug();
+  advance(3000);
+  EXPECT_EQ(openDialogs(), 0);
+  EXPECT_EQ(connectedImage(), AppImages::connectedLabelOff);
+  EXPECT_TRUE(main->backdrop()->isBlocked());
+  EXPECT_TRUE(fileTransferButton().isDisabled());
+}
+
+struct ResetCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ResetCase& c) { return out << c.name; }
+  std::string choice;
+  bool done;        // "Done!" follows
+  int batteryType;  // afterwards: 0 is the factory setting
+};
+
+class MainFactoryReset : public MainTest, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(MainFactoryReset, AsksAndShowsDoneOnlyOnceTheSettingsAreReadAgain) {
+  start();
+  device().device().set(ParameterType::batteryType, std::nullopt, 1);
+  auto tried = rig.get<providers::FactoryResetService>().tryReset().listen([](bool) {});
+  advance(100);
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->title().toStdString(), "Reset All Settings");
+  EXPECT_EQ(top()->message().toStdString(), "Reset all settings?");
+  EXPECT_EQ(captions(*top()), (std::vector<std::string>{"Reset", "Cancel"}));
+  rig.midi.clearTraffic();
+
+  choose(GetParam().choice);
+  EXPECT_EQ(openDialogs(), 0) << "nothing shown while the device answers";
+  advance(1000);
+  auto& parameters = rig.get<providers::ParameterService>();
+  EXPECT_EQ(parameters.value(ParameterType::batteryType), GetParam().batteryType);
+  if (GetParam().done) {
+    ASSERT_EQ(openDialogs(), 1);
+    EXPECT_EQ(top()->title().toStdString(), "Done!");
+    EXPECT_EQ(top()->message().toStdString(), "");
+    EXPECT_EQ(top()->icon(), nullptr);
+    choose("OK");
+  }
+  EXPECT_EQ(openDialogs(), 0);
+  const std::string answer = GetParam().done ? "F0 52 00 00 31 12 03 01 F7" : "F0 52 00 00 31 12 03 00 F7";
+  ASSERT_FALSE(rig.midi.sentHex().empty());
+  EXPECT_EQ(rig.midi.sentHex().front(), answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, MainFactoryReset,
+                         ::testing::Values(ResetCase{"Reset", "Reset", true, 0}, ResetCase{"Cancel", "Cancel", false, 1}),
+                         test_support::RowName());
+
+TEST_F(MainTest, TheSdCardTestQuestionOpensNoErrorDialog) {
+  start();
+  device().device().raiseError(13);
+  advance(50);
+  ASSERT_EQ(openDialogs(), 1);
+  device().device().raiseError(14);
+  advance(50);
+  EXPECT_EQ(openDialogs(), 0) << "the open dialog closes; the question is not an error";
+}
+
+// --- blocking and the connection ----------------------------------------------------------
+
+TEST_F(MainTest, WaitsForTheDeviceWithTheContentBlockedAndTheButtonDisabled) {
+  start(false);
+  EXPECT_EQ(connectedImage(), AppImages::connectedLabelOff);
+  EXPECT_TRUE(main->backdrop()->isBlocked());
+  EXPECT_TRUE(fileTransferButton().isDisabled());
+  EXPECT_FALSE(main->fileTransferOverlay()->isVisible());
+  EXPECT_EQ(main->header()->versionText()->text().toStdString(), "Version: 1.2.3.4");
+  EXPECT_EQ(main->content()->settings()->width(), MainContent::settingsWidth);
+
+  click(fileTransferButton());
+  EXPECT_EQ(openDialogs(), 0) << "a disabled button asks nothing";
+
+  rig.midi.addDevice();
+  rig.midi.unplug();
+  rig.midi.replug();
+  for (int waited = 0; waited < 30'000 && !main->view().initialized; waited += 100) advance(100);
+  advance(100);
+  EXPECT_EQ(connectedImage(), AppImages::connectedLabelOn);
+  EXPECT_FALSE(main->backdrop()->isBlocked());
+  EXPECT_FALSE(fileTransferButton().isDisabled());
+  EXPECT_EQ(main->content()->soundPad()->footer()->text().toStdString(), "Device Version: 1.11");
+}
+
+TEST_F(MainTest, AnInterruptionClosesTheDialogsAndBlocksAllButTheIndicator) {
+  start();
+  device().device().raiseError(13);
+  advance(50);
+  ASSERT_EQ(openDialogs(), 1);
+  rig.get<providers::AudioIfModeInterruptionService>().interrupt();
+  advance(10);
+  EXPECT_EQ(openDialogs(), 0);
+  EXPECT_EQ(connectedImage(), AppImages::connectedLabelOn);
+  EXPECT_TRUE(main->backdrop()->isBlocked());
+  EXPECT_TRUE(fileTransferButton().isDisabled());
+
+  device().device().raiseError(13);
+  advance(50);
+  ASSERT_EQ(openDialogs(), 1);
+  rig.get<providers::AudioIfModeInterruptionService>().interrupt();  // the same value again
+  advance(10);
+  EXPECT_EQ(openDialogs(), 1) << "only a change closes the dialogs";
+}
+
+TEST_F(MainTest, BlockedContentTakesNoClicks) {
+  start(false);
+  QWidget& panel = *main->content()->settings();
+  int clicks = 0;
+  auto* probe = new QPushButton("probe", &panel);
+  probe->setGeometry(40, 120, 100, 30);
+  probe->show();
+  QObject::connect(probe, &QPushButton::clicked, [&clicks] { ++clicks; });
+  click(*probe);
+  EXPECT_EQ(clicks, 0);
+}
+
+// --- file transfer mode -------------------------------------------------------------------
+
+TEST_F(MainTest, TheButtonAsksThenSwitchesIntoAndOutOfFileTransferMode) {
+  start();
+  auto& mode = rig.get<providers::FileTransferModeService>();
+  click(fileTransferButton());
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->title().toStdString(), "Enter File Transfer Mode ?");
+  EXPECT_EQ(top()->message().toStdString(), "");
+  EXPECT_EQ(top()->icon(), nullptr);
+  EXPECT_EQ(captions(*top()), (std::vector<std::string>{"OK", "Cancel"}));
+  choose("Cancel");
+  advance(6000);
+  EXPECT_EQ(openDialogs(), 0);
+  EXPECT_FALSE(mode.isOn().value());
+  EXPECT_FALSE(mode.isSwitching().value());
+  EXPECT_EQ(device().device().setting(ParameterType::sdCardReaderMode), 0);
+
+  click(fileTransferButton());
+  choose("OK");
+  EXPECT_EQ(openDialogs(), 0);
+  advance(10);
+  EXPECT_TRUE(fileTransferButton().isDisabled()) << "disabled while the switch is under way";
+  click(fileTransferButton());
+  EXPECT_EQ(openDialogs(), 0);
+  advance(6000);
+  EXPECT_EQ(device().device().setting(ParameterType::sdCardReaderMode), 1);
+  EXPECT_TRUE(main->fileTransferOverlay()->isVisible());
+  EXPECT_EQ(main->fileTransferOverlay()->title().toStdString(), "File Transfer Mode");
+  EXPECT_EQ(main->fileTransferOverlay()->message().toStdString(),
+            "The Mirel is in File Transfer Mode.\nIf you want to exit from File Transfer Mode, please press the "
+            "\"Exit File Transfer Mode\" button.");
+  EXPECT_TRUE(main->fileTransferOverlay()->actionButtons().empty());
+  EXPECT_TRUE(main->backdrop()->isBlocked());
+  EXPECT_TRUE(fileTransferButton().isActive());
+  EXPECT_EQ(fileTransferButton().shownImage(), AppImages::fileTransferButtonOn);
+  EXPECT_FALSE(fileTransferButton().isDisabled()) << "the header stays usable in file transfer mode";
+
+  click(fileTransferButton());
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->title().toStdString(), "Exit File Transfer Mode ?");
+  choose("OK");
+  for (int waited = 0; waited < 30'000 && mode.isSwitching().value(); waited += 100) advance(100);
+  advance(100);
+  EXPECT_EQ(device().device().setting(ParameterType::sdCardReaderMode), 0);
+  EXPECT_FALSE(main->fileTransferOverlay()->isVisible());
+  EXPECT_FALSE(main->backdrop()->isBlocked());
+  EXPECT_FALSE(fileTransferButton().isActive());
+}
+
+TEST_F(MainTest, TheOverlayStaysWhileTheDeviceIsGoneInFileTransferMode) {
+  start();
+  click(fileTransferButton());
+  choose("OK");
+  advance(6000);
+  ASSERT_TRUE(main->fileTransferOverlay()->isVisible());
+  rig.midi.unplug();
+  advance(1000);  // not initialized; the mode is kept for a while in case it comes back
+  EXPECT_FALSE(main->view().initialized);
+  EXPECT_TRUE(main->fileTransferOverlay()->isVisible());
+  EXPECT_TRUE(main->backdrop()->isBlocked());
+  EXPECT_TRUE(fileTransferButton().isDisabled());
+  advance(3000);
+  EXPECT_FALSE(main->fileTransferOverlay()->isVisible());
+}
+
+// --- what keeps the editor from any device ------------------------------------------------
+
+TEST_F(MainTest, ALinkProblemIsToldWhileNoDeviceIsFoundAndGoesWithTheProblem) {
+  linkProblems.add(LinkProblem::noMidiSystem);
+  start(false);
+  ASSERT_NE(top(), nullptr);
+  EXPECT_EQ(top()->title().toStdString(), "No MIDI System");
+  EXPECT_EQ(captions(*top()), std::vector<std::string>{"OK"});
+  linkProblems.add(LinkProblem::none);
+  runLoop();
+  EXPECT_EQ(openDialogs(), 0);
+}
+
+}  // namespace
+}  // namespace ui
