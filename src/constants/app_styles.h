@@ -24,6 +24,8 @@ struct AppColors {
   static constexpr std::uint32_t faceLightText = 0xFF0E0F11; // text on a drop-down face
   static constexpr std::uint32_t border = 0xFF5A5E66;        // the thin frame of message boxes
   static constexpr std::uint32_t barrier = 0x99000000;       // the dimmed barrier under a dialog
+  static constexpr std::uint32_t warning = 0xFFFF4D4D;       // a warning line in a dialog
+  static constexpr std::uint32_t progress = 0xFF2E86FF;      // the done part of a progress bar
 };
 
 // The one button style of message dialogs.

@@ -1,0 +1,103 @@
+#include "ui/sd_card_test/sd_card_test_dialog.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "constants/app_images.h"
+#include "constants/app_styles.h"
+#include "core/log.h"
+#include "ui/sd_card_test/dialog_text.h"
+#include "ui/sd_card_test/progress_indicator.h"
+#include "ui/shared/asset_image.h"
+#include "ui/shared/dialog/dialog_stack.h"
+#include "ui/shared/widget_subscription.h"
+
+namespace ui {
+
+using constants::AppColors;
+using providers::SdCardTestProgress;
+
+namespace {
+
+AppMessageDialogOptions boxOptions() {
+  AppMessageDialogOptions options;
+  options.icon = new AssetImage(std::string(constants::AppImages::illegalDeviceIcon));
+  return options;
+}
+
+}  // namespace
+
+SdCardTestDialog::SdCardTestDialog(providers::SdCardTestService& service,
+                                   std::optional<providers::SdCardTestTime> testTime, QWidget* parent)
+    : AppMessageDialogContainer(sdCardTestTitle(testTime.has_value()), boxOptions(), parent),
+      state_(std::make_unique<SdCardTestDialogState>(service, testTime, [this] { present(); })) {
+  listen(this, service.onProgress(), [this](const SdCardTestProgress& progress) { state_->takeProgress(progress); });
+  listen(this, service.onResult(), [this](bool passed) { state_->takeResult(passed); });
+  present();
+}
+
+// The state goes first: its animation stops before the widgets it draws on.
+SdCardTestDialog::~SdCardTestDialog() { state_.reset(); }
+
+QPointer<SdCardTestDialog> SdCardTestDialog::show(QWidget& context, providers::SdCardTestService& service,
+                                                  std::optional<providers::SdCardTestTime> testTime) {
+  DialogStack* stack = DialogStack::of(&context);
+  if (stack == nullptr) {
+    core::log("No dialog stack to show the SD card test dialog");
+    return nullptr;
+  }
+  auto* dialog = new SdCardTestDialog(service, testTime);
+  stack->push(dialog);
+  return dialog;
+}
+
+void SdCardTestDialog::present() {
+  if (shownStep_ != state_->step()) showStep();
+  if (indicator_ != nullptr) {
+    indicator_->setProgress(state_->progress());
+    indicator_->setText(state_->step() == SdCardTestState::testing ? testingText(state_->testingPhase())
+                                                                   : resultText(state_->result()));
+  }
+}
+
+// A new step brings its own content and buttons.
+void SdCardTestDialog::showStep() {
+  const SdCardTestState step = state_->step();
+  shownStep_ = step;
+  indicator_ = nullptr;
+  lines_.clear();
+  QWidget* content = nullptr;
+  switch (step) {
+    case SdCardTestState::executionConfirm: {
+      content = new QWidget;
+      auto* column = new QVBoxLayout(content);
+      column->setContentsMargins(0, 0, 0, 0);
+      column->setSpacing(2);
+      lines_ = {dialogText(executionQuestion(state_->testTime()), content),
+                dialogText("Audio output will stop during the test.", content, AppColors::warning, QFont::DemiBold)};
+      for (QLabel* line : lines_) column->addWidget(line, 0, Qt::AlignLeft);
+      break;
+    }
+    case SdCardTestState::testing:
+    case SdCardTestState::testResult:
+      content = indicator_ = new ProgressIndicator;
+      break;
+    case SdCardTestState::cancelConfirm:
+      content = dialogText(cancelQuestion(state_->isFull()));
+      lines_ = {static_cast<QLabel*>(content)};
+      break;
+  }
+  setContent(content);
+
+  std::vector<DialogAction> actions;
+  for (SdCardTestButton button : state_->buttons())
+    actions.push_back(DialogAction{[this, button] { press(button); }, buttonCaption(button)});
+  setActions(std::move(actions));
+}
+
+void SdCardTestDialog::press(SdCardTestButton button) {
+  if (!state_->press(button)) return;
+  if (DialogStack* stack = DialogStack::of(this)) stack->close(this);
+}
+
+}  // namespace ui
