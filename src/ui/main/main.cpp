@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "ui/main/main_content.h"
 #include "ui/main/progress_spinner.h"
+#include "ui/sd_card_test/sd_card_test_dialog.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/asset_image.h"
 #include "ui/shared/backdrop.h"
@@ -108,6 +109,7 @@ void MainHeader::setOnFileTransferTap(std::function<void()> onTap) { fileTransfe
 
 Main::Main(core::ServiceContainer& services, core::Stream<LinkProblem> linkProblems, QWidget* parent)
     : QWidget(parent),
+      services_(services),
       header_(new MainHeader(this)),
       content_(new MainContent),
       backdrop_(new Backdrop(true, content_, this)),
@@ -190,13 +192,8 @@ void Main::openFactoryResetDialog(const DialogTexts& texts, std::function<void(b
                   {{"Reset", [onChoice] { onChoice(true); }}, {"Cancel", [onChoice] { onChoice(false); }}});
 }
 
-// The SD card test dialog comes with the settings panel's SD card test rows, which
-// start the tests. Until it is built the device's test question stays unanswered:
-// the screen only closes its dialogs, as before any dialog it opens, and says so in
-// the developer log.
 void Main::openSdCardTestDialog(std::optional<providers::SdCardTestTime> testTime) {
-  core::log(std::string("No SD card test dialog in this build: the device's ") + (testTime ? "full" : "quick") +
-            " test question is not answered");
+  SdCardTestDialog::show(*this, services_.get<providers::SdCardTestService>(), testTime);
 }
 
 void Main::openFileTransferDialog(const std::string& title, std::function<void()> onOk) {

@@ -84,6 +84,7 @@ class Main : public QWidget, private MainScreen {
 
   void placeOverlay();
 
+  core::ServiceContainer& services_;
   MainHeader* header_;
   MainContent* content_;
   Backdrop* backdrop_;

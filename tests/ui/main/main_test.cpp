@@ -9,16 +9,20 @@
 #include <QPushButton>
 
 #include "constants/app_images.h"
+#include "constants/app_styles.h"
 #include "core/subjects.h"
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/parameter/factory_reset_service.h"
 #include "providers/device/parameter/parameter_service.h"
+#include "providers/device/parameter/sd_card_test_service.h"
 #include "providers/device/parameter/sound_pad_assign_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "support/bytes.h"
 #include "support/graph/service_rig.h"
 #include "ui/main/main_content.h"
 #include "ui/main/progress_spinner.h"
+#include "ui/sd_card_test/progress_indicator.h"
+#include "ui/sd_card_test/sd_card_test_dialog.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/asset_image.h"
 #include "ui/shared/backdrop.h"
@@ -50,20 +54,24 @@ class MainTest : public ui_test::WidgetTest {
 
   sim::Session& device() { return rig.midi.device(); }
 
-  MessageDialog* top() const { return dynamic_cast<MessageDialog*>(main->dialogs()->top()); }
+  AppMessageDialogContainer* top() const { return dynamic_cast<AppMessageDialogContainer*>(main->dialogs()->top()); }
   int openDialogs() const { return main->dialogs()->count(); }
   static std::vector<std::string> captions(const AppMessageDialogContainer& box) {
     std::vector<std::string> texts;
     for (const auto* b : box.actionButtons()) texts.push_back(b->text().toStdString());
     return texts;
   }
+  // Shows and lays out what has changed since the last turn of Qt's loop (widgets added to
+  // a visible layout appear a turn later), as happens before the user can click, then
+  // clicks `target`.
   void click(QWidget& target) {
+    QCoreApplication::sendPostedEvents();
     QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, inWindow(target, centreOf(target)));
     flushDeletes();
   }
   // Clicks the button captioned `caption` of the topmost dialog.
   void choose(const std::string& caption) {
-    MessageDialog* dialog = top();
+    AppMessageDialogContainer* dialog = top();
     ASSERT_NE(dialog, nullptr) << "no dialog to choose \"" << caption << "\" in";
     for (QPushButton* b : dialog->actionButtons()) {
       if (b->text().toStdString() == caption) return click(*b);
@@ -95,7 +103,7 @@ TEST_P(MainErrorDialog, ShowsTheCodesTitleAndMessageWithTheErrorIconAndOk) {
   device().device().raiseError(GetParam().errorType);
   advance(50);
   ASSERT_EQ(openDialogs(), 1);
-  MessageDialog* dialog = top();
+  AppMessageDialogContainer* dialog = top();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->title().toStdString(), GetParam().title);
   EXPECT_EQ(dialog->message().toStdString(), GetParam().message);
@@ -324,15 +332,170 @@ INSTANTIATE_TEST_SUITE_P(Choices, MainFactoryReset,
                          ::testing::Values(ResetCase{"Reset", "Reset", true, 0}, ResetCase{"Cancel", "Cancel", false, 1}),
                          test_support::RowName());
 
-TEST_F(MainTest, TheSdCardTestQuestionOpensNoErrorDialog) {
+// --- the SD card test -----------------------------------------------------------------------
+
+// A test asked for from the settings (the device then asks to confirm it), with what the
+// device reports of it written down.
+class MainSdCardTest : public MainTest {
+ protected:
+  void askForTest(bool isFull) {
+    auto& service = rig.get<providers::SdCardTestService>();
+    reports = service.onProgress().listen([this](const providers::SdCardTestProgress& p) { progress = p; });
+    tried = service.tryTest(isFull).listen([](bool) {});
+    advance(100);
+    rig.midi.clearTraffic();
+  }
+  SdCardTestDialog* dialog() const { return dynamic_cast<SdCardTestDialog*>(main->dialogs()->top()); }
+  ProgressIndicator& indicator() const { return *dialog()->progressIndicator(); }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> texts;
+    for (const QLabel* line : dialog()->lines()) texts.push_back(line->text().toStdString());
+    return texts;
+  }
+  bool sent(const std::string& prefix) const {
+    for (const auto& message : rig.midi.sentHex())
+      if (message.rfind(prefix, 0) == 0) return true;
+    return false;
+  }
+  // Runs the device's test until the dialog shows a result.
+  void runToTheResult() {
+    const auto step = [this]() -> std::optional<SdCardTestState> {
+      const SdCardTestDialog* shown = dialog();
+      if (shown == nullptr) return std::nullopt;
+      return shown->state().step();
+    };
+    for (int waited = 0; waited < 60'000 && step() != SdCardTestState::testResult; waited += 100) advance(100);
+    ASSERT_EQ(step(), SdCardTestState::testResult);
+  }
+
+  static constexpr const char* answerPrefix = "F0 52 00 00 31 12";  // an answer to a device question
+  core::Subscription reports;
+  core::Subscription tried;
+  providers::SdCardTestProgress progress;
+};
+
+TEST_F(MainSdCardTest, TheQuickTestQuestionIsAskedThenTheRunningTestAndItsResultAreShown) {
   start();
   device().device().raiseError(13);
   advance(50);
-  ASSERT_EQ(openDialogs(), 1);
-  device().device().raiseError(14);
-  advance(50);
-  EXPECT_EQ(openDialogs(), 0) << "the open dialog closes; the question is not an error";
+  askForTest(false);
+  ASSERT_EQ(openDialogs(), 1) << "the error dialog made way for the question";
+  ASSERT_NE(dialog(), nullptr);
+  EXPECT_EQ(dialog()->title().toStdString(), "SD Card Quick Test");
+  auto* icon = dynamic_cast<AssetImage*>(dialog()->icon());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->assetPath(), AppImages::illegalDeviceIcon);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Execute SD Card Quick Test?", "Audio output will stop during the test."}));
+  EXPECT_EQ(captions(*dialog()), (std::vector<std::string>{"Execute", "Cancel"}));
+
+  choose("Execute");
+  advance(10);
+  EXPECT_EQ(rig.midi.sentHex(), std::vector<std::string>{"F0 52 00 00 31 12 0E 01 F7"});
+  ASSERT_EQ(openDialogs(), 1) << "the dialog stays for the test";
+  EXPECT_EQ(captions(*dialog()), std::vector<std::string>{"Stop"});
+  EXPECT_EQ(indicator().text()->text().toStdString(), "Testing   ");
+  EXPECT_EQ(indicator().fillWidth(), 0);
+
+  advance(1500);
+  ASSERT_TRUE(device().device().testRunning());
+  ASSERT_GT(progress.value, 0) << "the device reported its progress";
+  ASSERT_TRUE(progress.average && progress.max);
+  EXPECT_EQ(indicator().fillWidth(), progress.value * 3);
+  EXPECT_FALSE(indicator().loadRow()->isHidden());
+  EXPECT_EQ(indicator().averageText()->text().toStdString(), "Average: " + std::to_string(*progress.average) + "%");
+  EXPECT_EQ(indicator().maxText()->text().toStdString(), "Max: " + std::to_string(*progress.max) + "%");
+  EXPECT_EQ(indicator().text()->text().toStdString(), "Testing.  ");
+
+  runToTheResult();
+  EXPECT_EQ(progress.value, 100);
+  EXPECT_EQ(indicator().fillWidth(), 300);
+  EXPECT_EQ(indicator().text()->text().toStdString(), "Result: Pass");
+  EXPECT_EQ(captions(*dialog()), std::vector<std::string>{"OK"});
+  rig.midi.clearTraffic();
+  choose("OK");
+  advance(100);
+  EXPECT_EQ(openDialogs(), 0) << (top() ? top()->title().toStdString() : "");
+  EXPECT_FALSE(sent(answerPrefix));
 }
+
+TEST_F(MainSdCardTest, TheFullTestTellsItsTimeAndAFailingCardShowsFail) {
+  start();
+  device().device().setTestsPass(false);
+  askForTest(true);
+  ASSERT_NE(dialog(), nullptr);
+  EXPECT_EQ(dialog()->title().toStdString(), "SD Card Full Test");
+  const auto time = dialog()->state().testTime();
+  ASSERT_TRUE(time.has_value()) << "the device's estimate opened the dialog";
+  EXPECT_EQ(lines().at(0), executionQuestion(time));
+  EXPECT_EQ(dialog()->lines().at(1)->palette().color(QPalette::WindowText), appColor(constants::AppColors::warning));
+
+  choose("Execute");
+  advance(10);
+  EXPECT_EQ(rig.midi.sentHex(), std::vector<std::string>{"F0 52 00 00 31 12 0F 01 F7"});
+  runToTheResult();
+  EXPECT_EQ(indicator().text()->text().toStdString(), "Result: Fail");
+}
+
+TEST_F(MainSdCardTest, StopAsksFirstAndOkStopsTheDevicesTest) {
+  start();
+  askForTest(false);
+  choose("Execute");
+  advance(2500);
+  ASSERT_TRUE(device().device().testRunning());
+  const int shownFill = indicator().fillWidth();
+  ASSERT_GT(shownFill, 0);
+
+  rig.midi.clearTraffic();
+  choose("Stop");
+  EXPECT_EQ(lines(), std::vector<std::string>{"Stop SD Card Quick Test?"});
+  EXPECT_EQ(captions(*dialog()), (std::vector<std::string>{"OK", "Cancel"}));
+  choose("Cancel");
+  EXPECT_EQ(captions(*dialog()), std::vector<std::string>{"Stop"});
+  EXPECT_EQ(indicator().fillWidth(), shownFill) << "back at the running test with its progress";
+  EXPECT_TRUE(rig.midi.sentHex().empty()) << "asking to stop sends nothing";
+
+  choose("Stop");
+  choose("OK");
+  EXPECT_EQ(openDialogs(), 0);
+  advance(500);
+  EXPECT_FALSE(rig.midi.sentHex().empty());
+  EXPECT_FALSE(device().device().testRunning()) << "the device got the cancel";
+}
+
+struct ClosedCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ClosedCase& c) { return out << c.name; }
+  bool unplug;  // else the USB audio interface mode interrupts the link
+};
+
+class MainSdCardTestClosed : public MainSdCardTest, public ::testing::WithParamInterface<ClosedCase> {};
+
+TEST_P(MainSdCardTestClosed, TheScreenClosesTheDialogWithoutAnsweringAndItStopsListening) {
+  start();
+  askForTest(false);
+  choose("Execute");
+  advance(1500);
+  QPointer<SdCardTestDialog> open = dialog();
+  ASSERT_NE(open, nullptr);
+  rig.midi.clearTraffic();
+  if (GetParam().unplug) {
+    rig.midi.unplug();
+  } else {
+    rig.get<providers::AudioIfModeInterruptionService>().interrupt();
+  }
+  advance(3000);
+  flushDeletes();
+  EXPECT_EQ(openDialogs(), 0);
+  EXPECT_EQ(open, nullptr) << "the dialog, its listening and its timer are gone";
+  EXPECT_FALSE(sent(answerPrefix));
+  if (!GetParam().unplug) {
+    EXPECT_TRUE(device().device().testRunning()) << "the test was not cancelled";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MainSdCardTestClosed,
+                         ::testing::Values(ClosedCase{"Unplugged", true}, ClosedCase{"Interrupted", false}),
+                         test_support::RowName());
 
 // --- blocking and the connection ----------------------------------------------------------
 
