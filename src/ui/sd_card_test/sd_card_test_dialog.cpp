@@ -19,6 +19,10 @@ using providers::SdCardTestProgress;
 
 namespace {
 
+// The progress indicator's three rows do not fit under the title in the message box's
+// 160: the box grows by what they need while they are shown.
+constexpr int progressBoxHeight = AppMessageDialogContainer::boxHeight + 14;
+
 AppMessageDialogOptions boxOptions() {
   AppMessageDialogOptions options;
   options.icon = new AssetImage(std::string(constants::AppImages::illegalDeviceIcon));
@@ -88,6 +92,7 @@ void SdCardTestDialog::showStep() {
       break;
   }
   setContent(content);
+  setFixedHeight(indicator_ != nullptr ? progressBoxHeight : boxHeight);
 
   std::vector<DialogAction> actions;
   for (SdCardTestButton button : state_->buttons())

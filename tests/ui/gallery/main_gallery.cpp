@@ -13,6 +13,7 @@
 #include "core/subjects.h"
 #include "core/virtual_scheduler.h"
 #include "providers/device/file_transfer_mode_service.h"
+#include "providers/device/parameter/sd_card_test_service.h"
 #include "providers/device/parameter/sound_pad_assign_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "support/graph/service_rig.h"
@@ -49,7 +50,7 @@ class Shots {
 
   // Clicks the button captioned `caption` of the topmost dialog.
   void choose(const ui::Main& main, const char* caption) {
-    auto* dialog = dynamic_cast<ui::MessageDialog*>(main.dialogs()->top());
+    auto* dialog = dynamic_cast<ui::AppMessageDialogContainer*>(main.dialogs()->top());
     if (dialog == nullptr) return;
     for (QPushButton* button : dialog->actionButtons())
       if (button->text() == QString::fromLatin1(caption)) button->click();
@@ -124,6 +125,23 @@ int main(int argc, char** argv) {
     shots.save(main, "main_now_processing");
     shots.advance(5000);
     shots.save(main, "main_done");
+    shots.choose(main, "OK");
+
+    // The SD card tests: the full test's question with its estimate, a running quick
+    // test, and its result.
+    auto& sdCardTest = rig.get<providers::SdCardTestService>();
+    auto fullTest = sdCardTest.tryTest(true).listen([](bool) {});
+    shots.advance(100);
+    shots.save(main, "main_sd_card_test_confirm");
+    shots.choose(main, "Cancel");
+    auto quickTest = sdCardTest.tryTest(false).listen([](bool) {});
+    shots.advance(100);
+    shots.save(main, "main_sd_card_quick_test_confirm");
+    shots.choose(main, "Execute");
+    shots.advance(4200);
+    shots.save(main, "main_sd_card_test_testing");
+    shots.advance(8000);
+    shots.save(main, "main_sd_card_test_result");
     shots.choose(main, "OK");
 
     main.header()->fileTransferButton()->click();
