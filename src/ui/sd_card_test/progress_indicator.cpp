@@ -43,7 +43,9 @@ ProgressIndicator::ProgressIndicator(QWidget* parent)
       average_(dialogText("", loadRow_)),
       max_(dialogText("", loadRow_)),
       text_(dialogText("", this)) {
-  setFixedWidth(progressBarWidth);
+  // The indicator is 300 wide; the widget itself takes the dialog's text column, so the
+  // icon stays where the question steps have it.
+  loadRow_->setFixedWidth(progressBarWidth);
   auto* row = new QHBoxLayout(loadRow_);
   row->setContentsMargins(0, 0, 0, 0);
   row->addWidget(average_);
@@ -54,11 +56,11 @@ ProgressIndicator::ProgressIndicator(QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(bar_);
+  column->addWidget(bar_, 0, Qt::AlignLeft);
   column->addSpacing(gap);
-  column->addWidget(loadRow_);
+  column->addWidget(loadRow_, 0, Qt::AlignLeft);
   column->addSpacing(gap);
-  column->addWidget(text_);
+  column->addWidget(text_, 0, Qt::AlignLeft);
 }
 
 void ProgressIndicator::setProgress(const providers::SdCardTestProgress& progress) {
