@@ -17,7 +17,8 @@ namespace core {
 // The returned stream is a view of that one run: each listener first receives, on a
 // later turn, everything the run has delivered so far (values, errors, done), then
 // what follows. Listening or cancelling a view does not affect the run. The run keeps
-// itself alive until it is done; a run that never ends lives as long as the loop.
+// itself alive until it is done; a run that never ends (the loop stopped first) is
+// never freed, so tests let what they launched finish before the loop goes.
 template <class T>
 Stream<T> launch(const Stream<T>& stream) {
   using Event = std::function<void(Sink<T>&)>;

@@ -120,6 +120,13 @@ class SdCardTestStateTest : public test_support::ConnectedFixture {
     return true;
   }
 
+  // The answers a click sent run to their end on their own (and hold themselves until
+  // then): let the device's acknowledgements arrive before the loop goes.
+  void TearDown() override {
+    advance(10'000);
+    ConnectedFixture::TearDown();
+  }
+
   sim::Session* sim = nullptr;
   std::unique_ptr<SdCardTestDialogState> state;
   int changes = 0;
