@@ -26,13 +26,28 @@
 
 namespace jack_test {
 
+// Frames per cycle. Clients built with ThreadSanitizer run several times slower and
+// miss 64-frame (1.3 ms) deadlines: the server then drops their cycle's MIDI, and a
+// large block never arrives. They get 512 frames (10.7 ms).
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int kDefaultPeriod = 512;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr int kDefaultPeriod = 512;
+#else
+inline constexpr int kDefaultPeriod = 64;
+#endif
+#else
+inline constexpr int kDefaultPeriod = 64;
+#endif
+
 class JackServer {
  public:
   struct Options {
     // Empty: the first of "mirel-test-0" … "mirel-test-7" on which no server runs.
     std::string name;
     int sampleRate = 48000;
-    int period = 64;
+    int period = kDefaultPeriod;
     std::chrono::milliseconds startTimeout{10000};
   };
 
