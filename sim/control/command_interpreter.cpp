@@ -138,11 +138,11 @@ std::vector<SettingLine> settingLines(const Device& device) {
     out.push_back({type, std::move(text)});
   };
   using std::to_string;
-  for (const SettingSpec& spec : settingSpecs()) {
-    if (!spec.stored || !findSetting(spec.type, device.model())) continue;
-    if (spec.channels == 0) add(spec.type, {to_string(device.setting(spec.type))});
-    for (int ch = 0; ch < spec.channels; ++ch) {
-      add(spec.type, {to_string(ch), to_string(device.setting(spec.type, ch))});
+  for (const SettingInfo& info : allSettings()) {
+    if (!info.stored || !findSetting(info.type, device.model())) continue;
+    if (info.channels == 0) add(info.type, {to_string(device.setting(info.type))});
+    for (int ch = 0; ch < info.channels; ++ch) {
+      add(info.type, {to_string(ch), to_string(device.setting(info.type, ch))});
     }
   }
   const auto& efx = device.efxParams();

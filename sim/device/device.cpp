@@ -68,7 +68,7 @@ void Device::emit(DeviceEvent event) {
 
 void Device::resetToFactory() {
   settings_.clear();
-  for (const auto& limits : settingSpecs()) {
+  for (const auto& limits : allSettings()) {
     if (!limits.stored || !findSetting(limits.type, config_.model)) continue;
     if (limits.channels == 0) {
       settings_[{limits.type.code(), kNoChannel}] = limits.defaultValue;

@@ -5,7 +5,7 @@ namespace {
 
 using parameter::ParameterType;
 
-constexpr std::array<SettingSpec, 18> kSpecs{{
+constexpr std::array<SettingInfo, 18> kSettings{{
     // type                               ch min max def  max-only stored
     {ParameterType::batteryType,          0, 0, 2, 0,   false, true},   // alkaline, NiMH, lithium
     {ParameterType::autoPowerOff,         0, 0, 1, 1,   false, true},   // never, after 10 hours
@@ -39,10 +39,10 @@ constexpr std::array<EfxParamRange, kEfxParamCount> kEfx{{
 
 }  // namespace
 
-std::span<const SettingSpec> settingSpecs() { return kSpecs; }
+std::span<const SettingInfo> allSettings() { return kSettings; }
 
-std::optional<SettingSpec> findSetting(parameter::ParameterType type, midi::DeviceType model) {
-  for (const auto& limits : kSpecs) {
+std::optional<SettingInfo> findSetting(parameter::ParameterType type, midi::DeviceType model) {
+  for (const auto& limits : kSettings) {
     if (limits.type != type) continue;
     if (limits.mirelMaxOnly && model != midi::DeviceType::mirelMax) return std::nullopt;
     // The MirelMax has no SD card test.

@@ -14,7 +14,7 @@ namespace sim {
 // default, whether it has one value per pad/channel, which model has it, and whether
 // the global setting dump carries it (the play button and the SD card tests are
 // actions, not stored settings).
-struct SettingSpec {
+struct SettingInfo {
   parameter::ParameterType type;
   int channels;  // 0: a single value; 4: one value per pad (or clock sync channel) 0–3
   int min;
@@ -25,10 +25,10 @@ struct SettingSpec {
 };
 
 // Every setting of both models.
-std::span<const SettingSpec> settingSpecs();
+std::span<const SettingInfo> allSettings();
 
 // The setting of `type` on `model`, or none when the model has no such setting.
-std::optional<SettingSpec> findSetting(parameter::ParameterType type, midi::DeviceType model);
+std::optional<SettingInfo> findSetting(parameter::ParameterType type, midi::DeviceType model);
 
 // The effect parameters: 5 effects × 2 parameters, list position = effect × 2 + parameter.
 inline constexpr int kEfxParamCount = 10;

@@ -164,7 +164,7 @@ TEST(GlobalSettingDump, TheEditorReadsBackEveryFieldOfBothModels) {
     EXPECT_EQ(dump->settings().size(), model == midi::DeviceType::mirel ? 15u : 24u);
     for (const auto& [key, value] : dump->settings()) {
       bool found = false;
-      for (const auto& limits : settingSpecs()) {
+      for (const auto& limits : allSettings()) {
         for (int ch = 0; ch < std::max(limits.channels, 1); ++ch) {
           const auto channel = limits.channels ? std::optional<int>(ch) : std::nullopt;
           if (parameter::ParameterTypeExt::getGlobalSettingKey(limits.type, channel) == key) {

@@ -210,9 +210,9 @@ class Run {
     }
   }
 
-  std::vector<sim::SettingSpec> editableSettings() const {
-    std::vector<sim::SettingSpec> out;
-    for (const auto& s : sim::settingSpecs()) {
+  std::vector<sim::SettingInfo> editableSettings() const {
+    std::vector<sim::SettingInfo> out;
+    for (const auto& s : sim::allSettings()) {
       if (!s.stored || s.type == ParameterType::sdCardReaderMode) continue;
       if (s.mirelMaxOnly && model_ != midi::DeviceType::mirelMax) continue;
       out.push_back(s);
@@ -224,8 +224,8 @@ class Run {
     if (!healthy()) return;
     switch (between(0, 4)) {
       case 0: {
-        const auto specs = editableSettings();
-        const auto& s = specs[static_cast<std::size_t>(between(0, static_cast<int>(specs.size()) - 1))];
+        const auto editable = editableSettings();
+        const auto& s = editable[static_cast<std::size_t>(between(0, static_cast<int>(editable.size()) - 1))];
         const std::optional<int> channel = s.channels ? std::optional<int>(between(0, s.channels - 1)) : std::nullopt;
         const int value = between(s.min, s.max);
         note("device sets " + std::string(s.type.name()) + " " + std::to_string(value));
@@ -267,12 +267,12 @@ class Run {
       case 1: {
         std::vector<parameter::CommonSetting> settings;
         for (const auto& c : parameter::CommonSetting::values()) {
-          const auto spec = sim::findSetting(c.parameterType(), model_);
-          if (spec && spec->stored && c.parameterType() != ParameterType::usbAudioIFMode) settings.push_back(c);
+          const auto info = sim::findSetting(c.parameterType(), model_);
+          if (info && info->stored && c.parameterType() != ParameterType::usbAudioIFMode) settings.push_back(c);
         }
         const auto setting = settings[static_cast<std::size_t>(between(0, static_cast<int>(settings.size()) - 1))];
-        const auto spec = *sim::findSetting(setting.parameterType(), model_);
-        const int value = between(spec.min, spec.max);
+        const auto info = *sim::findSetting(setting.parameterType(), model_);
+        const int value = between(info.min, info.max);
         const Key key{setting.code(), -1};
         if (chance(2)) {
           note("editor updates " + std::string(setting.name()) + " " + std::to_string(value));
@@ -377,7 +377,7 @@ class Run {
       return;
     }
     sim::Device& d = device();
-    for (const auto& s : sim::settingSpecs()) {
+    for (const auto& s : sim::allSettings()) {
       if (!s.stored || (s.mirelMaxOnly && model_ != midi::DeviceType::mirelMax)) continue;
       for (int ch = 0; ch < std::max(1, s.channels); ++ch) {
         const std::optional<int> channel = s.channels ? std::optional<int>(ch) : std::nullopt;

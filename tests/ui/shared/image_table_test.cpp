@@ -14,10 +14,10 @@ TEST(ImageTable, ReadsKindsSizesTextsAndTheSelectedOption) {
       "selector | battTypeNiMh     | 290x28 | ALKALINE ; [Ni-MH] ; LITHIUM\n");
   ASSERT_TRUE(table.errors.empty()) << table.errors.front();
   ASSERT_EQ(table.images.size(), 3u);
-  EXPECT_EQ(table.images[0], (ImageSpec{"label", "dateTimeLabel", std::nullopt, std::nullopt, {"DATE / TIME"}, -1, 3}));
-  EXPECT_EQ(table.images[1], (ImageSpec{"label", "fileLabel", std::nullopt, 16, {"FILE"}, -1, 4}));
+  EXPECT_EQ(table.images[0], (ImageEntry{"label", "dateTimeLabel", std::nullopt, std::nullopt, {"DATE / TIME"}, -1, 3}));
+  EXPECT_EQ(table.images[1], (ImageEntry{"label", "fileLabel", std::nullopt, 16, {"FILE"}, -1, 4}));
   EXPECT_EQ(table.images[2],
-            (ImageSpec{"selector", "battTypeNiMh", 290, 28, {"ALKALINE", "Ni-MH", "LITHIUM"}, 1, 5}));
+            (ImageEntry{"selector", "battTypeNiMh", 290, 28, {"ALKALINE", "Ni-MH", "LITHIUM"}, 1, 5}));
 }
 
 TEST(ImageTable, NamesTheLineOfEveryMistake) {

@@ -34,17 +34,17 @@ std::optional<int> positiveNumber(std::string_view s) {
 }
 
 // "WxH", "*xH" or "": false when the text is none of these.
-bool parseSize(std::string_view s, ImageSpec& spec) {
+bool parseSize(std::string_view s, ImageEntry& entry) {
   if (s.empty()) return true;
   const auto x = s.find('x');
   if (x == std::string_view::npos) return false;
   const auto w = s.substr(0, x);
   const auto h = positiveNumber(s.substr(x + 1));
   if (!h) return false;
-  spec.height = h;
+  entry.height = h;
   if (w == "*") return true;
-  spec.width = positiveNumber(w);
-  return spec.width.has_value();
+  entry.width = positiveNumber(w);
+  return entry.width.has_value();
 }
 
 }  // namespace
@@ -63,27 +63,27 @@ ImageTable parseImageTable(std::string_view text) {
       table.errors.push_back(where + "expected kind | name | size | text");
       continue;
     }
-    ImageSpec spec;
-    spec.kind = std::string(columns[0]);
-    spec.name = std::string(columns[1]);
-    spec.line = lineNumber;
-    if (!parseSize(columns[2], spec)) {
+    ImageEntry entry;
+    entry.kind = std::string(columns[0]);
+    entry.name = std::string(columns[1]);
+    entry.line = lineNumber;
+    if (!parseSize(columns[2], entry)) {
       table.errors.push_back(where + "size '" + std::string(columns[2]) + "' is not WxH, *xH or empty");
       continue;
     }
     for (auto part : split(columns[3], ';')) {
       if (part.size() >= 2 && part.front() == '[' && part.back() == ']') {
-        if (spec.selected >= 0) table.errors.push_back(where + "more than one option is selected");
-        spec.selected = static_cast<int>(spec.texts.size());
+        if (entry.selected >= 0) table.errors.push_back(where + "more than one option is selected");
+        entry.selected = static_cast<int>(entry.texts.size());
         part = trim(part.substr(1, part.size() - 2));
       }
-      spec.texts.emplace_back(part);
+      entry.texts.emplace_back(part);
     }
-    if (!names.insert(spec.name).second) {
-      table.errors.push_back(where + "the name " + spec.name + " is used twice");
+    if (!names.insert(entry.name).second) {
+      table.errors.push_back(where + "the name " + entry.name + " is used twice");
       continue;
     }
-    table.images.push_back(std::move(spec));
+    table.images.push_back(std::move(entry));
   }
   return table;
 }

@@ -8,7 +8,7 @@
 namespace ui_assets {
 
 // One line of assets/images.txt: which picture to draw and with what text.
-struct ImageSpec {
+struct ImageEntry {
   std::string kind;
   std::string name;
   std::optional<int> width;   // none: fitted to the text or the kind's default
@@ -17,11 +17,11 @@ struct ImageSpec {
   int selected = -1;               // the option written in [brackets], -1 when none
   int line = 0;                    // 1-based line in the table, for messages
 
-  friend bool operator==(const ImageSpec&, const ImageSpec&) = default;
+  friend bool operator==(const ImageEntry&, const ImageEntry&) = default;
 };
 
 struct ImageTable {
-  std::vector<ImageSpec> images;
+  std::vector<ImageEntry> images;
   std::vector<std::string> errors;  // "line N: what is wrong"; the table is unusable when not empty
 };
 

@@ -32,7 +32,7 @@
 namespace {
 
 using constants::AppColors;
-using ui_assets::ImageSpec;
+using ui_assets::ImageEntry;
 
 QColor color(std::uint32_t argb) { return QColor::fromRgba(argb); }
 
@@ -99,14 +99,14 @@ void led(QPainter& p, QPointF centre, bool on) {
   }
 }
 
-bool isOn(const ImageSpec& spec, std::size_t index) { return spec.texts.size() > index && spec.texts[index] == "on"; }
+bool isOn(const ImageEntry& entry, std::size_t index) { return entry.texts.size() > index && entry.texts[index] == "on"; }
 
 // --- the kinds ---------------------------------------------------------------------------
 
 struct Kind {
   // The logical size for a line (with its given width and height filled in).
-  std::function<QSize(const ImageSpec&)> size;
-  std::function<void(QPainter&, const ImageSpec&, QSize)> draw;
+  std::function<QSize(const ImageEntry&)> size;
+  std::function<void(QPainter&, const ImageEntry&, QSize)> draw;
 };
 
 QFont labelFont() { return font(12, QFont::Medium, 1.2); }
@@ -122,38 +122,38 @@ constexpr int indicatorLed = 10;   // LED box of an indicator label
 
 int fitted(const QFont& f, const QString& s) { return static_cast<int>(std::ceil(printedWidth(f, s))) + 2; }
 
-QSize textSize(const ImageSpec& spec, const QFont& f, int defaultHeight) {
-  return {spec.width.value_or(fitted(f, text(spec.texts.at(0)))), spec.height.value_or(defaultHeight)};
+QSize textSize(const ImageEntry& entry, const QFont& f, int defaultHeight) {
+  return {entry.width.value_or(fitted(f, text(entry.texts.at(0)))), entry.height.value_or(defaultHeight)};
 }
 
-void drawLabel(QPainter& p, const ImageSpec& spec, QSize size) {
-  drawLeft(p, QRectF(1, 0, size.width() - 1, size.height()), labelFont(), text(spec.texts.at(0)),
+void drawLabel(QPainter& p, const ImageEntry& entry, QSize size) {
+  drawLeft(p, QRectF(1, 0, size.width() - 1, size.height()), labelFont(), text(entry.texts.at(0)),
            color(AppColors::label));
 }
 
-void drawTitle(QPainter& p, const ImageSpec& spec, QSize size) {
-  drawLeft(p, QRectF(1, 0, size.width() - 1, size.height()), titleFont(), text(spec.texts.at(0)),
+void drawTitle(QPainter& p, const ImageEntry& entry, QSize size) {
+  drawLeft(p, QRectF(1, 0, size.width() - 1, size.height()), titleFont(), text(entry.texts.at(0)),
            color(AppColors::label));
 }
 
-void drawSelector(QPainter& p, const ImageSpec& spec, QSize size) {
+void drawSelector(QPainter& p, const ImageEntry& entry, QSize size) {
   const QRectF frame(0, 0, size.width(), size.height());
   outlinedRoundRect(p, frame, 5, color(AppColors::panelRaised), color(AppColors::separator));
-  const auto count = static_cast<int>(spec.texts.size());
+  const auto count = static_cast<int>(entry.texts.size());
   const auto edge = [&](int i) { return std::round(static_cast<double>(i) * size.width() / count); };
   for (int i = 0; i < count; ++i) {
     const QRectF segment(edge(i), 0, edge(i + 1) - edge(i), size.height());
-    const bool selected = i == spec.selected;
+    const bool selected = i == entry.selected;
     if (selected) {
       p.setPen(Qt::NoPen);
       p.setBrush(color(AppColors::accent));
       p.drawRoundedRect(segment.adjusted(i == 0 ? 3 : 2, 3, i == count - 1 ? -3 : -2, -3), 3, 3);
-    } else if (i > 0 && i - 1 != spec.selected) {
+    } else if (i > 0 && i - 1 != entry.selected) {
       p.setPen(QPen(color(AppColors::separator), 1.0));
       p.drawLine(QPointF(segment.left() + 0.5, 7), QPointF(segment.left() + 0.5, size.height() - 7));
     }
     drawCentred(p, segment, selected ? font(12, QFont::Bold, 1.0) : font(12, QFont::Medium, 1.0),
-                text(spec.texts[static_cast<std::size_t>(i)]),
+                text(entry.texts[static_cast<std::size_t>(i)]),
                 color(selected ? AppColors::accentText : AppColors::label));
   }
 }
@@ -166,33 +166,33 @@ void keyFace(QPainter& p, QSize size) {
   p.drawLine(QPointF(5, 1.5), QPointF(size.width() - 5, 1.5));
 }
 
-void drawKey(QPainter& p, const ImageSpec& spec, QSize size) {
+void drawKey(QPainter& p, const ImageEntry& entry, QSize size) {
   keyFace(p, size);
-  drawCentred(p, QRectF(0, 0, size.width(), size.height()), captionFont(), text(spec.texts.at(0)),
+  drawCentred(p, QRectF(0, 0, size.width(), size.height()), captionFont(), text(entry.texts.at(0)),
               color(AppColors::value));
 }
 
-void drawLedKey(QPainter& p, const ImageSpec& spec, QSize size) {
+void drawLedKey(QPainter& p, const ImageEntry& entry, QSize size) {
   keyFace(p, size);
   const double ledX = 16;
-  led(p, QPointF(ledX, size.height() / 2.0), isOn(spec, 1));
-  drawCentred(p, QRectF(ledX + 6, 0, size.width() - ledX - 6, size.height()), captionFont(), text(spec.texts.at(0)),
+  led(p, QPointF(ledX, size.height() / 2.0), isOn(entry, 1));
+  drawCentred(p, QRectF(ledX + 6, 0, size.width() - ledX - 6, size.height()), captionFont(), text(entry.texts.at(0)),
               color(AppColors::value));
 }
 
-QSize indicatorSize(const ImageSpec& spec) {
-  return {spec.width.value_or(indicatorLed + 6 + fitted(labelFont(), text(spec.texts.at(0)))), spec.height.value_or(20)};
+QSize indicatorSize(const ImageEntry& entry) {
+  return {entry.width.value_or(indicatorLed + 6 + fitted(labelFont(), text(entry.texts.at(0)))), entry.height.value_or(20)};
 }
 
-void drawIndicator(QPainter& p, const ImageSpec& spec, QSize size) {
-  const bool on = isOn(spec, 1);
+void drawIndicator(QPainter& p, const ImageEntry& entry, QSize size) {
+  const bool on = isOn(entry, 1);
   led(p, QPointF(indicatorLed / 2.0 + 1, size.height() / 2.0), on);
-  drawLeft(p, QRectF(indicatorLed + 7, 0, size.width(), size.height()), labelFont(), text(spec.texts.at(0)),
+  drawLeft(p, QRectF(indicatorLed + 7, 0, size.width(), size.height()), labelFont(), text(entry.texts.at(0)),
            color(on ? AppColors::label : AppColors::unlit));
 }
 
-void drawSwitch(QPainter& p, const ImageSpec& spec, QSize size) {
-  const bool on = isOn(spec, 0);
+void drawSwitch(QPainter& p, const ImageEntry& entry, QSize size) {
+  const bool on = isOn(entry, 0);
   const double h = size.height();
   const QRectF track(0, 0, size.width(), h);
   if (on) {
@@ -207,42 +207,42 @@ void drawSwitch(QPainter& p, const ImageSpec& spec, QSize size) {
   p.drawEllipse(QRectF(x, 3, knob, knob));
 }
 
-void drawPad(QPainter& p, const ImageSpec& spec, QSize size) {
-  const bool on = isOn(spec, 1);
+void drawPad(QPainter& p, const ImageEntry& entry, QSize size) {
+  const bool on = isOn(entry, 1);
   const QRectF r(0, 0, size.width(), size.height());
   if (on) {
     outlinedRoundRect(p, r, 8, color(AppColors::accent), color(0xFFB4EA3C));
   } else {
     outlinedRoundRect(p, r, 8, color(AppColors::panelRaised), color(AppColors::keyFace));
   }
-  drawCentred(p, r, font(22, QFont::Bold, 0.0), text(spec.texts.at(0)),
+  drawCentred(p, r, font(22, QFont::Bold, 0.0), text(entry.texts.at(0)),
               color(on ? AppColors::accentText : AppColors::unlit));
 }
 
-QSize logoSize(const ImageSpec& spec) {
-  const int w = std::max(fitted(makerFont(), text(spec.texts.at(0))), fitted(productFont(), text(spec.texts.at(1))));
-  return {spec.width.value_or(w), spec.height.value_or(markHeight)};
+QSize logoSize(const ImageEntry& entry) {
+  const int w = std::max(fitted(makerFont(), text(entry.texts.at(0))), fitted(productFont(), text(entry.texts.at(1))));
+  return {entry.width.value_or(w), entry.height.value_or(markHeight)};
 }
 
-void drawLogo(QPainter& p, const ImageSpec& spec, QSize) {
+void drawLogo(QPainter& p, const ImageEntry& entry, QSize) {
   p.setPen(color(AppColors::label));
   p.setFont(makerFont());
-  p.drawText(QPointF(2, 7), text(spec.texts.at(0)));
+  p.drawText(QPointF(2, 7), text(entry.texts.at(0)));
   p.setPen(color(AppColors::value));
   p.setFont(productFont());
-  p.drawText(QPointF(0, markBaseline), text(spec.texts.at(1)));
+  p.drawText(QPointF(0, markBaseline), text(entry.texts.at(1)));
 }
 
-void drawWord(QPainter& p, const ImageSpec& spec, QSize) {
+void drawWord(QPainter& p, const ImageEntry& entry, QSize) {
   p.setPen(color(AppColors::label));
   p.setFont(wordFont());
-  p.drawText(QPointF(1, markBaseline), text(spec.texts.at(0)));
+  p.drawText(QPointF(1, markBaseline), text(entry.texts.at(0)));
 }
 
-void drawWordmark(QPainter& p, const ImageSpec& spec, QSize size) {
+void drawWordmark(QPainter& p, const ImageEntry& entry, QSize size) {
   // Capitals as tall as the box allows, opened up like a maker's badge.
   const QFont f = font(size.height() - 3, QFont::Bold, 4.0);
-  drawCentred(p, QRectF(0, 0, size.width(), size.height()), f, text(spec.texts.at(0)), color(AppColors::label));
+  drawCentred(p, QRectF(0, 0, size.width(), size.height()), f, text(entry.texts.at(0)), color(AppColors::label));
 }
 
 void drawMenuIcon(QPainter& p, QSize size) {
@@ -305,19 +305,19 @@ void drawCardIcon(QPainter& p, QSize size) {
   p.drawPolyline(QPolygonF({QPointF(left + 4, lower - 4), QPointF(left, lower), QPointF(left + 4, lower + 4)}));
 }
 
-void drawIcon(QPainter& p, const ImageSpec& spec, QSize size) {
-  const std::string& what = spec.texts.at(0);
+void drawIcon(QPainter& p, const ImageEntry& entry, QSize size) {
+  const std::string& what = entry.texts.at(0);
   if (what == "menu") drawMenuIcon(p, size);
   if (what == "warning") drawWarningIcon(p, size);
   if (what == "card") drawCardIcon(p, size);
 }
 
-QSize givenSize(const ImageSpec& spec) { return {spec.width.value_or(0), spec.height.value_or(0)}; }
+QSize givenSize(const ImageEntry& entry) { return {entry.width.value_or(0), entry.height.value_or(0)}; }
 
 const std::map<std::string, Kind>& kinds() {
   static const std::map<std::string, Kind> table = {
-      {"label", {[](const ImageSpec& s) { return textSize(s, labelFont(), 28); }, drawLabel}},
-      {"title", {[](const ImageSpec& s) { return textSize(s, titleFont(), 24); }, drawTitle}},
+      {"label", {[](const ImageEntry& s) { return textSize(s, labelFont(), 28); }, drawLabel}},
+      {"title", {[](const ImageEntry& s) { return textSize(s, titleFont(), 24); }, drawTitle}},
       {"selector", {givenSize, drawSelector}},
       {"key", {givenSize, drawKey}},
       {"ledkey", {givenSize, drawLedKey}},
@@ -325,7 +325,7 @@ const std::map<std::string, Kind>& kinds() {
       {"switch", {givenSize, drawSwitch}},
       {"pad", {givenSize, drawPad}},
       {"logo", {logoSize, drawLogo}},
-      {"word", {[](const ImageSpec& s) { return textSize(s, wordFont(), markHeight); }, drawWord}},
+      {"word", {[](const ImageEntry& s) { return textSize(s, wordFont(), markHeight); }, drawWord}},
       {"wordmark", {givenSize, drawWordmark}},
       {"icon", {givenSize, drawIcon}},
   };
@@ -333,29 +333,29 @@ const std::map<std::string, Kind>& kinds() {
 }
 
 // What a line must carry beyond a known kind; empty when it is fine.
-QString check(const ImageSpec& spec) {
-  if (kinds().count(spec.kind) == 0) return "unknown kind " + text(spec.kind);
-  const bool fixedSize = spec.kind == "selector" || spec.kind == "key" || spec.kind == "ledkey" ||
-                         spec.kind == "switch" || spec.kind == "pad" || spec.kind == "wordmark" || spec.kind == "icon";
-  if (fixedSize && (!spec.width || !spec.height)) return "a " + text(spec.kind) + " needs a size WxH";
-  const std::size_t texts = spec.kind == "logo" || spec.kind == "ledkey" || spec.kind == "indicator" || spec.kind == "pad"
+QString check(const ImageEntry& entry) {
+  if (kinds().count(entry.kind) == 0) return "unknown kind " + text(entry.kind);
+  const bool fixedSize = entry.kind == "selector" || entry.kind == "key" || entry.kind == "ledkey" ||
+                         entry.kind == "switch" || entry.kind == "pad" || entry.kind == "wordmark" || entry.kind == "icon";
+  if (fixedSize && (!entry.width || !entry.height)) return "a " + text(entry.kind) + " needs a size WxH";
+  const std::size_t texts = entry.kind == "logo" || entry.kind == "ledkey" || entry.kind == "indicator" || entry.kind == "pad"
                                 ? 2
                                 : 1;
-  if (spec.texts.size() < texts || spec.texts[0].empty()) return "missing text";
-  if (spec.kind == "selector" && (spec.selected < 0 || spec.texts.size() < 2))
+  if (entry.texts.size() < texts || entry.texts[0].empty()) return "missing text";
+  if (entry.kind == "selector" && (entry.selected < 0 || entry.texts.size() < 2))
     return "a selector needs two or more options, one in [brackets]";
-  if (spec.kind == "icon" && spec.texts[0] != "menu" && spec.texts[0] != "warning" && spec.texts[0] != "card")
-    return "unknown icon " + text(spec.texts[0]);
+  if (entry.kind == "icon" && entry.texts[0] != "menu" && entry.texts[0] != "warning" && entry.texts[0] != "card")
+    return "unknown icon " + text(entry.texts[0]);
   return {};
 }
 
-QImage render(const ImageSpec& spec, QSize size, int scale) {
+QImage render(const ImageEntry& entry, QSize size, int scale) {
   QImage image(size * scale, QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(scale);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-  kinds().at(spec.kind).draw(p, spec, size);
+  kinds().at(entry.kind).draw(p, entry, size);
   p.end();
   return image;
 }
@@ -395,13 +395,13 @@ int main(int argc, char** argv) {
     resources << "  <file alias=\"assets/fonts/" << name << "\">fonts/" << name << "</file>\n";
   }
 
-  for (const auto& spec : table.images) {
-    if (const QString problem = check(spec); !problem.isEmpty())
-      return fail(tablePath + ":" + QString::number(spec.line) + ": " + problem);
-    const QSize size = kinds().at(spec.kind).size(spec);
+  for (const auto& entry : table.images) {
+    if (const QString problem = check(entry); !problem.isEmpty())
+      return fail(tablePath + ":" + QString::number(entry.line) + ": " + problem);
+    const QSize size = kinds().at(entry.kind).size(entry);
     for (const int scale : {1, 2}) {
-      const QString file = text(spec.name) + (scale == 1 ? ".png" : "@2x.png");
-      if (!render(spec, size, scale).save(out.filePath("images/" + file)))
+      const QString file = text(entry.name) + (scale == 1 ? ".png" : "@2x.png");
+      if (!render(entry, size, scale).save(out.filePath("images/" + file)))
         return fail("cannot write " + out.filePath("images/" + file));
       resources << "  <file alias=\"assets/images/" << file << "\">images/" << file << "</file>\n";
     }
