@@ -7,6 +7,7 @@
 
 #include "constants/app_styles.h"
 #include "ui/shared/look.h"
+#include "ui/shared/text_label.h"
 
 namespace ui {
 
@@ -18,16 +19,6 @@ constexpr double boxRadius = 6.0;
 constexpr int padding = 22;
 constexpr int iconGap = 20;
 constexpr int buttonGap = 8;
-
-QLabel* whiteText(int size, QFont::Weight weight, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setFont(appFont(size, weight));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, appColor(AppColors::value));
-  label->setPalette(palette);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
 }  // namespace
 
 ElevatedButton::ElevatedButton(const std::string& text, QWidget* parent)
@@ -63,8 +54,8 @@ AppMessageDialogContainer::AppMessageDialogContainer(std::string title, AppMessa
                                                      QWidget* parent)
     : QWidget(parent),
       icon_(options.icon),
-      title_(whiteText(28, QFont::Medium, this)),
-      message_(whiteText(13, QFont::Normal, this)),
+      title_(textLabel(28, AppColors::value, QFont::Medium, this)),
+      message_(textLabel(13, AppColors::value, QFont::Normal, this)),
       texts_(new QVBoxLayout),
       footer_(new QWidget(this)),
       footerRow_(new QHBoxLayout(footer_)),
@@ -91,10 +82,12 @@ AppMessageDialogContainer::AppMessageDialogContainer(std::string title, AppMessa
 
   column_->setContentsMargins(padding, padding - 4, padding, padding - 6);
   column_->setSpacing(10);
+  // The texts stand in the middle of the space above the footer (of the whole box
+  // when there are no actions); a title alone does not crowd the buttons.
   column_->addStretch(1);
   column_->addLayout(body);
-  column_->addWidget(footer_);
   column_->addStretch(1);
+  column_->addWidget(footer_);
 
   if (options.content != nullptr) setContent(options.content);
   setActions(std::move(options.actions));
@@ -137,12 +130,8 @@ void AppMessageDialogContainer::setActions(std::vector<DialogAction> actions) {
   arrange();
 }
 
-// With actions the texts stand on the footer; without, they sit in the middle.
-void AppMessageDialogContainer::arrange() {
-  const bool hasActions = !buttons_.empty();
-  footer_->setVisible(hasActions);
-  column_->setStretch(3, hasActions ? 0 : 1);
-}
+// Without actions there is no footer.
+void AppMessageDialogContainer::arrange() { footer_->setVisible(!buttons_.empty()); }
 
 QString AppMessageDialogContainer::title() const { return title_->text(); }
 
