@@ -18,6 +18,7 @@
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/dialog/message_dialog.h"
 #include "ui/shared/look.h"
+#include "ui/shared/text_label.h"
 
 namespace ui {
 
@@ -65,7 +66,7 @@ QPointer<MessageDialog> openWithChoices(QWidget& context, const std::string& tit
 
 MainHeader::MainHeader(QWidget* parent)
     : QWidget(parent),
-      versionText_(new QLabel(this)),
+      versionText_(textLabel(12, AppColors::value, QFont::Normal, this)),
       connectedLabel_(new AssetImage(path(AppImages::connectedLabelOff), this)),
       fileTransferButton_(new AppImageButton(path(AppImages::fileTransferButtonOff),
                                              AppImageButtonOptions{path(AppImages::fileTransferButtonOn),
@@ -76,11 +77,6 @@ MainHeader::MainHeader(QWidget* parent)
                                                                    nullptr},
                                              this)) {
   setFixedHeight(rowHeight);
-  versionText_->setFont(appFont(12));
-  versionText_->setTextFormat(Qt::PlainText);
-  QPalette palette = versionText_->palette();
-  palette.setColor(QPalette::WindowText, appColor(AppColors::value));
-  versionText_->setPalette(palette);
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(headerSidePadding, 0, headerSidePadding, 0);

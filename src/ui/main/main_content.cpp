@@ -10,6 +10,7 @@
 #include "ui/main/main_state.h"
 #include "ui/shared/asset_image.h"
 #include "ui/shared/look.h"
+#include "ui/shared/text_label.h"
 
 namespace ui {
 
@@ -21,27 +22,17 @@ constexpr int sidePadding = 16;
 constexpr int bottomPadding = 12;
 constexpr int panelGap = 8;
 constexpr double panelRadius = 4.0;
-
-QLabel* text(int size, std::uint32_t color, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setFont(appFont(size));
-  label->setTextFormat(Qt::PlainText);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, appColor(color));
-  label->setPalette(palette);
-  return label;
-}
 }  // namespace
 
 PanelPlaceholder::PanelPlaceholder(std::string titleImage, const QString& note, QWidget* parent)
-    : QWidget(parent), space_(new QWidget(this)), footer_(text(12, AppColors::value, this)) {
+    : QWidget(parent), space_(new QWidget(this)), footer_(textLabel(12, AppColors::value, QFont::Normal, this)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(sidePadding, 0, sidePadding, bottomPadding);
   column->setSpacing(0);
   column->addWidget(space_);
   column->addWidget(new AssetImage(std::move(titleImage), this), 0, Qt::AlignLeft);
   column->addStretch(1);
-  QLabel* noteLabel = text(14, AppColors::unlit, this);
+  QLabel* noteLabel = textLabel(14, AppColors::unlit, QFont::Normal, this);
   noteLabel->setText(note);
   noteLabel->setAlignment(Qt::AlignCenter);
   column->addWidget(noteLabel, 0, Qt::AlignHCenter);
