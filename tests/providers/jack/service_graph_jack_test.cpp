@@ -107,6 +107,13 @@ class ServiceGraphOnJack : public ::testing::Test {
   }
   bool initialized() const { return init_->isInitialized().value(); }
 
+  // What the editor logged and what mirel-sim printed, for a failure's message.
+  std::string diagnostics() const {
+    std::string text = "\n--- the editor's log:\n";
+    for (const auto& line : log_.lines()) text += line + "\n";
+    return text + "--- mirel-sim:\n" + simOutputFrom(0);
+  }
+
   // What mirel-sim has written since `offset` bytes.
   std::string simOutputFrom(std::streamoff offset) const {
     std::ifstream in(simOutput_, std::ios::binary);
@@ -164,18 +171,23 @@ TEST_F(ServiceGraphOnJack, InitializesReinitializesAfterReplugAndAfterAKeepAlive
   EXPECT_EQ(init_->deviceVersion().value(), "1.11");
   EXPECT_TRUE(log_.contains("DeviceKeepAliveService: isEnabled = true"));
 
-  // The USB cable.
+  // The USB cable. The editor looks at the ports once a second and compares how many
+  // there are, so a cable put back within that second goes unseen: as a hand does, the
+  // test waits until the editor has looked (its first look reports the ports present
+  // as added) and has seen the ports go before it plugs the cable in again.
+  ASSERT_TRUE(runUntil([&] { return log_.contains("msgObjectAdded"); }, 10s)) << "no look at the ports" << diagnostics();
   ASSERT_TRUE(sim_->write("unplug\n"));
-  ASSERT_TRUE(runUntil([&] { return !initialized(); }, 10s)) << "the unplug went unnoticed";
+  ASSERT_TRUE(runUntil([&] { return !initialized() && log_.contains("msgObjectRemoved"); }, 10s))
+      << "the unplug went unnoticed" << diagnostics();
   ASSERT_TRUE(sim_->write("replug\n"));
-  ASSERT_TRUE(runUntil([&] { return initialized(); }, 20s)) << "not initialized after the replug";
+  ASSERT_TRUE(runUntil([&] { return initialized(); }, 20s)) << "not initialized after the replug" << diagnostics();
 
   // A device that stops answering: six keep-alive attempts, then a new initialization.
   log_.clear();
   ASSERT_TRUE(sim_->write("fault silent on\n"));
   ASSERT_TRUE(runUntil([&] { return log_.contains("Device keep alive message is timeout. Try to reinitialize."); }, 15s));
   ASSERT_TRUE(sim_->write("fault off\n"));
-  ASSERT_TRUE(runUntil([&] { return initialized(); }, 20s)) << "not initialized after the silence";
+  ASSERT_TRUE(runUntil([&] { return initialized(); }, 20s)) << "not initialized after the silence" << diagnostics();
 }
 
 // An edit the user makes through a service, and what it changes on the device.
