@@ -26,13 +26,14 @@
 
 namespace jack_test {
 
-// Frames per cycle. Clients built with ThreadSanitizer run several times slower and
-// miss 64-frame (1.3 ms) deadlines: the server then drops their cycle's MIDI, and a
-// large block never arrives. They get 512 frames (10.7 ms).
-#if defined(__SANITIZE_THREAD__)
+// Frames per cycle. Clients built with a sanitizer run several times slower and, on a
+// busy machine (the tests run two at a time), miss 64-frame (1.3 ms) deadlines: the
+// server then drops their cycle's MIDI, so a large block or a device's one-off message
+// never arrives. They get 512 frames (10.7 ms).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 inline constexpr int kDefaultPeriod = 512;
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
 inline constexpr int kDefaultPeriod = 512;
 #else
 inline constexpr int kDefaultPeriod = 64;
