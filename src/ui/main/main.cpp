@@ -53,7 +53,7 @@ QPointer<MessageDialog> openWithChoices(QWidget& context, const std::string& tit
   std::vector<DialogAction> actions;
   for (auto& choice : choices) {
     actions.push_back(DialogAction{[dialog, then = std::move(choice.then)] {
-                                     if (DialogStack* stack = DialogStack::of(dialog.data())) stack->close(dialog.data());
+                                     DialogStack::closeOwn(dialog.data());
                                      if (then) then();
                                    },
                                    std::move(choice.text)});
@@ -197,9 +197,7 @@ void Main::openFileTransferDialog(const std::string& title, std::function<void()
   MessageDialogOptions options;
   QPointer<MessageDialog> dialog = MessageDialog::show(*this, title, std::move(options));
   if (dialog == nullptr) return;
-  auto close = [dialog] {
-    if (DialogStack* stack = DialogStack::of(dialog.data())) stack->close(dialog.data());
-  };
+  auto close = [dialog] { DialogStack::closeOwn(dialog.data()); };
   dialog->setActions({DialogAction{[onOk = std::move(onOk), close] {
                                      onOk();
                                      close();

@@ -55,20 +55,15 @@ void MainState::build() {
   auto& initialization = services_.get<providers::DeviceInitializationService>();
   auto& appVersion = services_.get<providers::AppVersionService>();
 
-  subscriptions_.add(fileTransfer.isOn().listen(
-      [this](bool on) {
-        view_.fileTransferOn = on;
-        rebuild();
-      },
-      logFailure("Listening to the file transfer mode")));
   subscriptions_.add(core::combineLatest(fileTransfer.isOn(), fileTransfer.isSwitching(),
                                          [](bool on, bool switching) { return FileTransferModeStatus{on, switching}; })
                          .listen(
                              [this](const FileTransferModeStatus& status) {
                                fileTransferStatus_ = status;
+                               view_.fileTransferOn = status.isOn;
                                rebuild();
                              },
-                             logFailure("Listening to the file transfer switch")));
+                             logFailure("Listening to the file transfer mode")));
   subscriptions_.add(appVersion.appVersion().listen(
       [this](const providers::AppVersion& version) {
         view_.versionText = appVersionText(version.toString());

@@ -102,7 +102,7 @@ void SdCardTestDialog::showStep() {
 
 void SdCardTestDialog::press(SdCardTestButton button) {
   if (!state_->press(button)) return;
-  if (DialogStack* stack = DialogStack::of(this)) stack->close(this);
+  DialogStack::closeOwn(this);
 }
 
 }  // namespace ui

@@ -105,7 +105,6 @@ void SdCardTestDialogState::takeProgress(const SdCardTestProgress& progress) {
 
 void SdCardTestDialogState::takeResult(bool passed) {
   result_ = passed;
-  if (onChange_) onChange_();
   enter(SdCardTestState::testResult);
 }
 

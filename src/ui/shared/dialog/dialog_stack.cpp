@@ -107,6 +107,11 @@ DialogStack* DialogStack::of(const QWidget* widget) {
   return nullptr;
 }
 
+bool DialogStack::closeOwn(const QWidget* dialog) {
+  DialogStack* stack = of(dialog);
+  return stack != nullptr && stack->close(dialog);
+}
+
 bool DialogStack::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parent() && event->type() == QEvent::Resize) {
     setGeometry(parentWidget()->rect());

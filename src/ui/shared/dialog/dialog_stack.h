@@ -37,6 +37,9 @@ class DialogStack : public QWidget {
   // The stack of the window that holds `widget` (also from inside a dialog); null when
   // that window has none.
   static DialogStack* of(const QWidget* widget);
+  // Closes `dialog` in the stack of its own window, as its own buttons do; false when it
+  // is not open there (or is null).
+  static bool closeOwn(const QWidget* dialog);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

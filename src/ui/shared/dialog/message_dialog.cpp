@@ -24,10 +24,7 @@ QPointer<MessageDialog> showWithOk(QWidget& context, std::string title, std::str
   options.icon = icon;
   QPointer<MessageDialog> dialog = MessageDialog::show(context, std::move(title), std::move(options));
   if (MessageDialog* shown = dialog.data()) {
-    shown->setActions({DialogAction{[dialog] {
-                                      if (DialogStack* stack = DialogStack::of(dialog.data())) stack->close(dialog.data());
-                                    },
-                                    "OK"}});
+    shown->setActions({DialogAction{[dialog] { DialogStack::closeOwn(dialog.data()); }, "OK"}});
   }
   return dialog;
 }
