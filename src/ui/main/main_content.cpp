@@ -38,6 +38,12 @@ PanelPlaceholder::PanelPlaceholder(std::string titleImage, const QString& note, 
   column->addWidget(noteLabel, 0, Qt::AlignHCenter);
   column->addStretch(1);
   column->addWidget(footer_, 0, Qt::AlignRight);
+  // The footer's line is kept while it is empty, so the notes of both panels stand at
+  // the same height whether or not a device version is shown.
+  footer_->setFixedHeight(footer_->fontMetrics().height());
+  QSizePolicy keepLine = footer_->sizePolicy();
+  keepLine.setRetainSizeWhenHidden(true);
+  footer_->setSizePolicy(keepLine);
   footer_->hide();
   setTopSpace(panelTopSpace(midi::DeviceType::mirel));
 }
