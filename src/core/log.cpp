@@ -45,6 +45,11 @@ std::size_t LogCapture::count(std::string_view line) const {
   return static_cast<std::size_t>(std::count(lines_.begin(), lines_.end(), line));
 }
 
+std::size_t LogCapture::size() const {
+  std::lock_guard lock(mutex);
+  return lines_.size();
+}
+
 void LogCapture::clear() {
   std::lock_guard lock(mutex);
   lines_.clear();

@@ -22,6 +22,8 @@ class LogCapture {
   std::vector<std::string> lines() const;
   bool contains(std::string_view line) const;  // an exact line
   std::size_t count(std::string_view line) const;
+  // How many lines were captured.
+  std::size_t size() const;
   void clear();
 
  private:

@@ -108,7 +108,7 @@ class Run {
   void advance(long ms) { loop_.advance(core::Duration(ms)); }
   // A step's time, and how many log lines came before it (to read the two together).
   void note(const std::string& step) {
-    outcome_.steps.push_back(std::to_string(now()) + " " + step + "  (log " + std::to_string(log_.lines().size()) + ")");
+    outcome_.steps.push_back(std::to_string(now()) + " " + step + "  (log " + std::to_string(log_.size()) + ")");
   }
   sim::Device& device() { return rig_.midi.device().device(); }
   sim::Faults& faults() { return rig_.midi.device().responder().faults(); }
