@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace jack_test {
 
@@ -82,10 +83,10 @@ std::unique_ptr<JackServer> JackServer::startNamed(const std::string& name, cons
   test_support::ChildProcess::Options childOptions;
   childOptions.outputFile = server->logPath_;
   childOptions.deathSignal = SIGKILL;
-  server->process_ = test_support::ChildProcess::start({"jackd", "--no-realtime", "-n", server->name_, "-d", "dummy",
-                                                        "-r", std::to_string(options.sampleRate), "-p",
-                                                        std::to_string(options.period)},
-                                                       childOptions);
+  std::vector<std::string> argv{"jackd", "--no-realtime", "-n", server->name_};
+  if (options.synchronous) argv.insert(argv.end(), {"-S", "-t", std::to_string(options.clientTimeout.count())});
+  argv.insert(argv.end(), {"-d", "dummy", "-r", std::to_string(options.sampleRate), "-p", std::to_string(options.period)});
+  server->process_ = test_support::ChildProcess::start(argv, childOptions);
   if (!server->process_) {
     server->error_ = "cannot start jackd";
     return server;

@@ -1,7 +1,7 @@
 #pragma once
 
 // A JACK server for one test program: the dummy driver, no real-time scheduling, no
-// sound hardware, under a name no other running server has. The name goes into this
+// sound hardware, synchronous mode, under a name no other running server has. The name goes into this
 // process's JACK_DEFAULT_SERVER, so every JACK client the program opens (and the
 // programs it starts) talks to it; JACK_NO_START_SERVER is set so no client ever
 // starts one by itself. The server dies with the test program, however it ends.
@@ -49,6 +49,12 @@ class JackServer {
     std::string name;
     int sampleRate = 48000;
     int period = kDefaultPeriod;
+    // Synchronous mode (`jackd -S`): each cycle waits until every client has run
+    // (up to clientTimeout). Without it a client that the busy machine makes late
+    // for the dummy driver's deadline loses that cycle's MIDI, which no test should
+    // see as the editor's fault. Off only to measure that loss.
+    bool synchronous = true;
+    std::chrono::milliseconds clientTimeout{5000};
     std::chrono::milliseconds startTimeout{10000};
   };
 
