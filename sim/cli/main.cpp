@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -101,7 +102,10 @@ void watchSignals(EventQueue& queue, const std::atomic<bool>& stop) {
   }
 }
 
+// A regular file's bytes; none for a folder or what cannot be read.
 std::optional<std::string> readFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream text;
@@ -126,6 +130,9 @@ int run(const sim::CliOptions& options) {
       return 2;
     }
     card = std::move(*scanned);
+    if (const auto warning = sim::cardFolderWarning(*options.filesFolder)) {
+      std::cerr << "mirel-sim: warning: --files: " << *warning << "\n";
+    }
   }
 
   std::vector<sim::ScheduledCommand> script;
@@ -134,7 +141,7 @@ int run(const sim::CliOptions& options) {
     std::string error;
     auto parsed = text ? sim::parseScript(*text, error) : std::nullopt;
     if (!parsed) {
-      std::cerr << "mirel-sim: --script " << *options.scriptPath << ": " << (text ? error : "cannot be read") << "\n";
+      std::cerr << "mirel-sim: --script " << *options.scriptPath << ": " << (text ? error : "is not a file that can be read") << "\n";
       return 2;
     }
     script = std::move(*parsed);
@@ -146,6 +153,10 @@ int run(const sim::CliOptions& options) {
     if (*options.logPath == "-") {
       log = &std::cout;
     } else {
+      std::error_code ec;
+      if (std::filesystem::exists(*options.logPath, ec)) {
+        std::cerr << "mirel-sim: --log " << *options.logPath << " exists; it is written anew\n";
+      }
       logFile.open(*options.logPath, std::ios::trunc);
       if (!logFile) {
         std::cerr << "mirel-sim: --log " << *options.logPath << " cannot be written\n";

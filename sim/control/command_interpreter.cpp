@@ -45,7 +45,7 @@ constexpr std::string_view kReference =
   fault garbage none|bytes|short|sysex   stray bytes, short messages or an unterminated
                                      SysEx before every message
   fault foreign-identity on|off      answer identity requests as another maker
-  fault off                          all faults off
+  fault off                          all faults off, and the firmware of the start back
   send unterminated                  send the start of a message without its end
   send <hex bytes>                   send bytes as they are ("send 90 3C 64")
   settings [<setting>]               the stored settings (or one setting's values), one per
@@ -189,65 +189,70 @@ CommandResult CommandInterpreter::execute(std::string_view line) {
     if (t.size() < 3) return fail("set <setting> [<channel>] <value>");
     const auto type = settingNamed(t[1]);
     if (!type) return fail("no setting called " + t[1]);
-    const bool asChange = t.back() == "change";
+    // Only the effect parameters and aux send points have two ways to be reported.
+    const bool twoReports = *type == ParameterType::efxParam || *type == ParameterType::auxPrePost;
+    const bool asChange = twoReports && t.back() == "change";
     const Report report = asChange ? Report::parameterChange : Report::advPatchData;
+    const std::size_t words = t.size() - (asChange ? 1 : 0);  // a mistyped word is never ignored
     if (*type == ParameterType::efxParam) {
-      if (!arg(2) || !arg(3)) return fail("set efxParam <position 0-9> <value> [change]");
+      if (words != 4 || !arg(2) || !arg(3)) return fail("set efxParam <position 0-9> <value> [change]");
       return outcome(device_.setEfxParamOnDevice(*arg(2), *arg(3), report));
     }
     if (*type == ParameterType::auxPrePost) {
-      if (!arg(2) || !arg(3) || t.size() < 5) return fail("set auxPrePost <bus> <channel> pre|post [change]");
+      if (words != 5 || !arg(2) || !arg(3)) return fail("set auxPrePost <bus> <channel> pre|post [change]");
       const std::optional<int> state = t[4] == "pre" ? 0 : t[4] == "post" ? 1 : number(t[4]);
       if (!state) return fail("an aux send point is pre or post");
       return outcome(device_.setAuxPrePostOnDevice(*arg(2), *arg(3), *state, report));
     }
     if (*type == ParameterType::soundPadMidiNote) {
-      if (!arg(2) || t.size() < 4 || (t[3] != "none" && !arg(3))) return fail("set soundPadMidiNote <pad> <note|none>");
+      if (words != 4 || !arg(2) || (t[3] != "none" && !arg(3))) return fail("set soundPadMidiNote <pad> <note|none>");
       return outcome(device_.setMidiNoteOnDevice(*arg(2), t[3] == "none" ? std::nullopt : arg(3)));
     }
     if (*type == ParameterType::midiCCNumber) {
-      if (!arg(2) || !arg(3)) return fail("set midiCCNumber <position> <number>");
+      if (words != 4 || !arg(2) || !arg(3)) return fail("set midiCCNumber <position> <number>");
       return outcome(device_.setMidiCcNumberOnDevice(*arg(2), *arg(3)));
     }
     if (*type == ParameterType::soundPadAssignFileName) {
-      if (!arg(2) || t.size() < 4 || (t[3] != "none" && !arg(3))) {
+      if (words != 4 || !arg(2) || (t[3] != "none" && !arg(3))) {
         return fail("set soundPadAssignFileName <pad> <file index|none>");
       }
       return outcome(device_.assignFileOnDevice(*arg(2), t[3] == "none" ? std::nullopt : arg(3)));
     }
-    if (t.size() == 3) {
+    if (words == 3) {
       if (!arg(2)) return fail("the value must be a number");
       return outcome(device_.set(*type, std::nullopt, *arg(2)));
     }
+    if (words != 4) return fail("set <setting> [<channel>] <value>");
     if (!arg(2) || !arg(3)) return fail("the channel and the value must be numbers");
     return outcome(device_.set(*type, arg(2), *arg(3)));
   }
 
   if (verb == "press" || verb == "release") {
-    if (!arg(1)) return fail(verb + " <pad 0-3>");
+    if (t.size() != 2 || !arg(1)) return fail(verb + " <pad 0-3>");
     return outcome(verb == "press" ? device_.pressPad(*arg(1)) : device_.releasePad(*arg(1)));
   }
   if (verb == "error") {
-    if (!arg(1) || *arg(1) < 0 || *arg(1) > 127) return fail("error <code 0-127>");
+    if (t.size() != 2 || !arg(1) || *arg(1) < 0 || *arg(1) > 127) return fail("error <code 0-127>");
     device_.raiseError(*arg(1));
     return done();
   }
-  if (verb == "sd" && t.size() >= 2) {
-    if (t[1] == "remove") return outcome(device_.removeCard());
-    if (t[1] == "insert") {
+  if (verb == "sd") {
+    constexpr std::string_view kSdUsage = "sd insert [usable|invalid|protected] | sd remove | sd tests pass|fail";
+    if (t.size() == 2 && t[1] == "remove") return outcome(device_.removeCard());
+    if ((t.size() == 2 || t.size() == 3) && t[1] == "insert") {
       const std::string kind = t.size() > 2 ? t[2] : "usable";
       if (kind == "usable") return outcome(device_.insertCard(CardKind::usable));
       if (kind == "invalid") return outcome(device_.insertCard(CardKind::invalid));
       if (kind == "protected") return outcome(device_.insertCard(CardKind::writeProtected));
-      return fail("sd insert [usable|invalid|protected]");
     }
-    if (t[1] == "tests" && t.size() == 3 && (t[2] == "pass" || t[2] == "fail")) {
+    if (t.size() == 3 && t[1] == "tests" && (t[2] == "pass" || t[2] == "fail")) {
       device_.setTestsPass(t[2] == "pass");
       return done();
     }
-    return fail("sd insert [usable|invalid|protected] | sd remove | sd tests pass|fail");
+    return fail(std::string(kSdUsage));
   }
-  if (verb == "record" && t.size() == 2 && (t[1] == "start" || t[1] == "stop")) {
+  if (verb == "record") {
+    if (t.size() != 2 || (t[1] != "start" && t[1] != "stop")) return fail("record start|stop");
     return outcome(t[1] == "start" ? device_.startRecording() : device_.stopRecording());
   }
   if (verb == "firmware") {
@@ -258,6 +263,7 @@ CommandResult CommandInterpreter::execute(std::string_view line) {
     device_.setFirmware(t[1]);
     return done();
   }
+  if ((verb == "unplug" || verb == "replug") && t.size() != 1) return fail(verb + " (no arguments)");
   if (verb == "unplug") {
     responder_.unplug();
     return done();
@@ -267,14 +273,16 @@ CommandResult CommandInterpreter::execute(std::string_view line) {
     return done();
   }
 
-  if (verb == "fault" && t.size() >= 2) {
+  if (verb == "fault") {
+    if (t.size() < 2) return fail("fault <kind> <value> | fault off (see help)");
     Faults& f = responder_.faults();
     const std::string& what = t[1];
     if (what == "off" && t.size() == 2) {
       f = Faults{};
+      device_.setFirmware(startFirmware_);
       return done();
     }
-    if (t.size() != 3) return fail("fault <kind> <value> (see help)");
+    if (t.size() != 3) return fail("fault <kind> <value> | fault off (see help)");
     if (what == "silent" || what == "foreign-identity") {
       const auto on = onOff(t[2]);
       if (!on) return fail("fault " + what + " on|off");
@@ -283,7 +291,10 @@ CommandResult CommandInterpreter::execute(std::string_view line) {
     }
     if (what == "identity-from" || what == "delay" || what == "drop-every") {
       if (!arg(2) || *arg(2) < 0) return fail("fault " + what + " <number ≥ 0>");
-      if (what == "identity-from") f.identityFromAttempt = *arg(2);
+      if (what == "identity-from") {
+        f.identityFromAttempt = *arg(2);
+        responder_.countIdentityRequestsAfresh();  // attempts count from this command on
+      }
       if (what == "delay") f.replyDelayMs = *arg(2);
       if (what == "drop-every") f.dropEvery = *arg(2);
       return done();
@@ -299,7 +310,8 @@ CommandResult CommandInterpreter::execute(std::string_view line) {
     return fail("no fault called " + what);
   }
 
-  if (verb == "send" && t.size() >= 2) {
+  if (verb == "send") {
+    if (t.size() < 2) return fail("send unterminated | send <hex bytes>, such as send 90 3C 64");
     if (t[1] == "unterminated" && t.size() == 2) {
       responder_.sendUnterminatedSysEx();
       return done();
@@ -330,6 +342,9 @@ CommandResult CommandInterpreter::execute(std::string_view line) {
   }
 
   if (verb == "files") {
+    if (t.size() > 2 || (t.size() == 2 && (!arg(1) || *arg(1) < 0 || *arg(1) >= kPadCount))) {
+      return fail("files [<pad 0-3>]");
+    }
     std::ostringstream out;
     for (int pad = 0; pad < kPadCount; ++pad) {
       if (t.size() > 1 && arg(1) != pad) continue;
@@ -345,6 +360,7 @@ CommandResult CommandInterpreter::execute(std::string_view line) {
   }
 
   if (verb == "status") {
+    if (t.size() != 1) return fail("status (no arguments)");
     std::ostringstream out;
     out << device_.model().name() << ", firmware " << device_.firmware() << ", ports "
         << (responder_.portsPresent() ? "present" : "gone") << "\n";

@@ -20,7 +20,8 @@ struct CommandResult {
 class CommandInterpreter {
  public:
   // `device` and `responder` must outlive the interpreter.
-  CommandInterpreter(Device& device, Responder& responder) : device_(device), responder_(responder) {}
+  CommandInterpreter(Device& device, Responder& responder)
+      : device_(device), responder_(responder), startFirmware_(device.firmware()) {}
 
   // One command line; # starts a comment, and a blank line does nothing.
   CommandResult execute(std::string_view line);
@@ -31,6 +32,7 @@ class CommandInterpreter {
  private:
   Device& device_;
   Responder& responder_;
+  std::string startFirmware_;  // what "fault off" gives back after "firmware"
 };
 
 }  // namespace sim

@@ -44,6 +44,11 @@ Traffic log: one JSON object per line, t in ms since the start, bytes in hex:
   {"t":1021,"dir":"in","bytes":"F0 7E 00 06 01 F7"}
   {"t":1021,"dir":"out","bytes":"F0 7E 00 06 02 52 72 00 0B 00 30 31 31 31 F7"}
   {"t":5000,"event":"ports-gone"}
+Events: "ports-ready" (the ports are open, at the start), "ports-gone" and "ports-back"
+(unplug and replug, or the USB audio interface restarting), "stopped" (the simulator
+ends). Only what went over the ports is logged: a message that "fault drop-every"
+drops, or that a silent or unplugged device does not send, is not in the log. An
+existing FILE is written anew (mirel-sim says so).
 
 )USAGE";
 

@@ -134,6 +134,18 @@ std::optional<CardContents> scanCardFolder(const std::filesystem::path& root, st
   return card;
 }
 
+std::optional<std::string> cardFolderWarning(const std::filesystem::path& root) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(root / "SOUND_PAD", ec)) return std::nullopt;
+  std::string warning = root.string() + " holds no SOUND_PAD folder, so the card is empty";
+  const bool isSoundPad = std::filesystem::is_directory(root / "PAD1", ec);
+  const bool isPad = root.filename() == "PAD1" || root.filename() == "PAD2" || root.filename() == "PAD3" ||
+                     root.filename() == "PAD4";
+  if (isSoundPad) warning += " (give the folder that holds SOUND_PAD: " + root.parent_path().string() + ")";
+  if (isPad) warning += " (give the folder that holds SOUND_PAD: " + root.parent_path().parent_path().string() + ")";
+  return warning;
+}
+
 std::optional<AudioFile> readWavHeader(std::span<const std::uint8_t> h, std::uint64_t fileSize) {
   if (h.size() < 12 || le32(h, 0) != 0x46464952 /* RIFF */ || le32(h, 8) != 0x45564157 /* WAVE */) {
     return std::nullopt;

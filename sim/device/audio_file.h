@@ -65,6 +65,11 @@ CardContents builtInCardContents();
 // None, with `error` set, when `root` is not a folder.
 std::optional<CardContents> scanCardFolder(const std::filesystem::path& root, std::string& error);
 
+// What is wrong with `root` as a card folder although it can be scanned, for a warning:
+// it holds no SOUND_PAD folder (so the card is empty), most likely because the folder
+// given is SOUND_PAD itself or one of its PAD folders. None when it looks right.
+std::optional<std::string> cardFolderWarning(const std::filesystem::path& root);
+
 // The file described by a WAV (RIFF/WAVE) header, or none when `header` is not one.
 // `header` is the start of the file, `fileSize` its full size (the length comes from
 // the data chunk's size, cut at the end of the file).

@@ -22,7 +22,8 @@ enum class Garbage {
 // default; change them at any time.
 struct Faults {
   bool silent = false;             // takes nothing in and sends nothing out: a hung device
-  int identityFromAttempt = 1;     // identity requests before the Nth since the ports appeared go unanswered
+  int identityFromAttempt = 1;     // identity requests before the Nth since the ports appeared (or since
+                                   // countIdentityRequestsAfresh) go unanswered
   Millis replyDelayMs = 0;         // every message leaves this much later (order kept)
   int dropEvery = 0;               // every Nth message is lost (0: none); garbage not counted
   Garbage garbage = Garbage::none;
@@ -93,8 +94,12 @@ class Responder {
   // Sends the start of a device message without its end byte.
   void sendUnterminatedSysEx();
 
-  // Identity requests received since the ports last appeared.
+  // Identity requests received since the ports last appeared (or since the count was
+  // started afresh).
   int identityRequests() const { return identityRequests_; }
+  // Counts identity requests from zero again, so that a new identityFromAttempt counts
+  // from now rather than from the ports' appearance.
+  void countIdentityRequestsAfresh() { identityRequests_ = 0; }
 
  private:
   void onDeviceEvent(const DeviceEvent& event);

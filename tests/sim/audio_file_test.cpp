@@ -179,6 +179,16 @@ TEST_F(CardFolder, ThatIsMissingIsAnError) {
   EXPECT_THAT(error, testing::HasSubstr("nowhere"));
 }
 
+TEST_F(CardFolder, OneLevelTooDeepIsWarnedAbout) {
+  write("SOUND_PAD/PAD1/kick.wav", wav(1, 1, 48000, 24, 0));
+  EXPECT_EQ(cardFolderWarning(root_), std::nullopt);
+  const auto tooDeep = cardFolderWarning(root_ / "SOUND_PAD");
+  ASSERT_TRUE(tooDeep.has_value());
+  EXPECT_THAT(*tooDeep, testing::HasSubstr("give the folder that holds SOUND_PAD: " + root_.string()));
+  EXPECT_THAT(cardFolderWarning(root_ / "SOUND_PAD" / "PAD1").value_or(""),
+              testing::HasSubstr("holds SOUND_PAD: " + root_.string()));
+}
+
 TEST(BuiltInCard, HasNamesBeyondAsciiAndBeyondTheBasicPlaneAndAnEmptyPad) {
   const CardContents card = builtInCardContents();
   std::vector<std::string> names;

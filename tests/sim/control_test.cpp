@@ -87,7 +87,17 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"BadHex", "send 90 3C 164", "hex bytes"},
                     RefusedCase{"FirmwareTooLong", "firmware 01110", "4 ASCII characters"},
                     RefusedCase{"UnknownFault", "fault gremlins on", "no fault called gremlins"},
-                    RefusedCase{"BadGarbage", "fault garbage lots", "none|bytes|short|sysex"}),
+                    RefusedCase{"BadGarbage", "fault garbage lots", "none|bytes|short|sysex"},
+                    // A mistyped or extra word is refused, never dropped.
+                    RefusedCase{"MistypedChange", "set efxParam 3 5 chnge", "set efxParam <position 0-9>"},
+                    RefusedCase{"SettingWithExtraWords", "set level 3 10 11", "set <setting> [<channel>] <value>"},
+                    RefusedCase{"PressWithExtraWord", "press 1 now", "press <pad 0-3>"},
+                    RefusedCase{"FilesOfNoPad", "files 7", "files [<pad 0-3>]"},
+                    // A command without its arguments says how it is used.
+                    RefusedCase{"BareSd", "sd", "sd insert [usable|invalid|protected]"},
+                    RefusedCase{"BareRecord", "record", "record start|stop"},
+                    RefusedCase{"BareFault", "fault", "fault <kind> <value>"},
+                    RefusedCase{"BareSend", "send", "send unterminated | send <hex bytes>"}),
     sim_test::RowName{});
 
 TEST(Commands, FaultsAndPlugChangeTheResponder) {
@@ -113,6 +123,19 @@ TEST(Commands, FaultsAndPlugChangeTheResponder) {
   EXPECT_TRUE(device.responder().portsPresent());
   ASSERT_TRUE(commands.execute("firmware 0110").ok);
   EXPECT_EQ(device.device().firmware(), "0110");
+  ASSERT_TRUE(commands.execute("fault off").ok);
+  EXPECT_EQ(device.device().firmware(), "0111");
+}
+
+TEST(Commands, IdentityFaultCountsAttemptsFromTheCommand) {
+  Session device;
+  CommandInterpreter commands(device.device(), device.responder());
+  const auto identity = sim_test::hex("F0 7E 00 06 01 F7");
+  for (int answered = 0; answered < 3; ++answered) EXPECT_FALSE(device.receive(identity).empty());
+  ASSERT_TRUE(commands.execute("fault identity-from 3").ok);
+  EXPECT_TRUE(device.receive(identity).empty());
+  EXPECT_TRUE(device.receive(identity).empty());
+  EXPECT_FALSE(device.receive(identity).empty());
 }
 
 TEST(Commands, StatusFilesHelpAndQuit) {
