@@ -4,16 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "sleep_wake_manager/native/system_power_notifications.h"
-
 namespace sleep_wake_manager {
-
-void Vigil::RegisterWithRegistrar(plugin_sdk::PluginRegistrar* registrar) {
-  // The registrar outlives the backend's threads: the plug-in object stops them
-  // while the registrar is destroyed.
-  RegisterWithRegistrar(registrar,
-                        makeSystemPowerNotifications([registrar](std::string_view line) { registrar->log(line); }));
-}
 
 void Vigil::RegisterWithRegistrar(plugin_sdk::PluginRegistrar* registrar,
                                   std::shared_ptr<PowerNotifications> backend) {

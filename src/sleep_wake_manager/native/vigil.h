@@ -16,10 +16,8 @@ namespace sleep_wake_manager {
 // The plug-in object; the registrar owns it until the host destroys the registrar.
 class Vigil final : public plugin_sdk::Plugin {
  public:
-  // Installs the channel with the power notifications of the system the plug-in runs
-  // on. Platform thread.
-  static void RegisterWithRegistrar(plugin_sdk::PluginRegistrar* registrar);
-  // The same with a backend of the caller's choice (tests use the fake one).
+  // Installs the channel with `backend`: the system's power notifications in the
+  // plug-in library (its export chooses them), the fake ones in tests. Platform thread.
   static void RegisterWithRegistrar(plugin_sdk::PluginRegistrar* registrar,
                                     std::shared_ptr<PowerNotifications> backend);
 
