@@ -72,8 +72,11 @@ function(mirel_test name)
 
   if(whole)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${environment}"
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${environment}"
                          RUN_SERIAL ${serial} TIMEOUT ${timeout})
+    if(labels)
+      set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+    endif()
   else()
     # Test discovery flattens every property value into the list of properties, so
     # a second label or environment entry would silently become a property name.
@@ -85,8 +88,9 @@ function(mirel_test name)
     if(NOT environment)
       set(environment "QT_QPA_PLATFORM=offscreen")
     endif()
+    # An empty value would vanish and shift the rest: the label goes last.
     include(GoogleTest)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS "${labels}" ENVIRONMENT "${environment}" RUN_SERIAL ${serial} TIMEOUT ${timeout})
+      PROPERTIES ENVIRONMENT "${environment}" RUN_SERIAL ${serial} TIMEOUT ${timeout} LABELS "${labels}")
   endif()
 endfunction()
