@@ -200,8 +200,10 @@ class DropdownMenu final : public QWidget {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     const DropdownBase* anchor = anchor_.data();
-    int width = rowWidth_;
-    if (anchor != nullptr && !anchor->options_.menuChildren.empty()) {
+    // The owner's elements bring their own width; generated rows take the rows' width.
+    const bool ownElements = anchor != nullptr && !anchor->options_.menuChildren.empty();
+    int width = ownElements ? 0 : rowWidth_;
+    if (ownElements) {
       for (const auto& make : anchor->options_.menuChildren) {
         QWidget* child = make ? make() : nullptr;
         if (child == nullptr) continue;

@@ -23,6 +23,7 @@ namespace {
 constexpr int sidePadding = 16;
 constexpr int bottomPadding = 12;
 constexpr int footerGap = 32;
+constexpr int clockSourceLabelGap = 10;
 constexpr int logoWidth = 139;
 constexpr int logoHeight = 20;
 constexpr double panelRadius = 4.0;
@@ -88,6 +89,7 @@ void SoundPad::buildRows() {
     source->setSpacing(0);
     source->addStretch(1);
     source->addWidget(new AssetImage(std::string(AppImages::midiClockSourceLabel), body_), 0, Qt::AlignVCenter);
+    source->addSpacing(clockSourceLabelGap);
     clockSource_ = new AppImageToggleButton(clockSourceImages(), clockSourceWidth, state_->midiClockSource().value(),
                                             [state = state_.get()](int index) { state->chooseMidiClockSource(index); },
                                             body_);

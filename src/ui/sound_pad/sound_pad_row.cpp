@@ -19,6 +19,8 @@ using constants::AppColors;
 namespace {
 
 constexpr int fileTopSpace = 5;
+// The least room between two elements of a row, so they never touch in a narrow window.
+constexpr int minGap = 6;
 constexpr int hintPixelSize = 12;
 constexpr int hintMaxLines = 10;
 constexpr int hintPadding = 8;
@@ -82,6 +84,7 @@ SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget
   row->setSpacing(0);
   row->addWidget(button_, 0, Qt::AlignBottom);
   fileLabel_ = new AssetImage(std::string(constants::AppImages::fileLabel));
+  row->addSpacing(minGap);
   row->addStretch(1);
   row->addWidget(labelled(fileLabel_, file_, fileTopSpace, this), 0, Qt::AlignBottom);
   for (std::size_t i = 0; i < padSelectors.size(); ++i) {
@@ -92,6 +95,7 @@ SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget
         [&state, pad, setting = selector.setting](const int& value) { state.choose(setting, pad, value); },
         selectorOptions(selector, isMax));
     selectors_[i] = dropdown;
+    row->addSpacing(minGap);
     row->addStretch(1);
     row->addWidget(labelled(new AssetImage(std::string(selector.labelImage)), dropdown, selector.topSpace, this), 0,
                    Qt::AlignBottom);
