@@ -71,6 +71,13 @@ class Shots {
     std::printf("%s\n", qPrintable(file));
   }
 
+  // The window with `dropdown`'s menu open.
+  void saveMenu(QWidget& window, ui::DropdownBase& dropdown, const char* name) {
+    dropdown.openMenu();
+    save(window, name, &dropdown);
+    dropdown.closeMenu();
+  }
+
   bool ok() const { return ok_; }
 
  private:
@@ -173,40 +180,19 @@ int main(int argc, char** argv) {
     stage.device().releasePad(1);
     shots.advance(4000);
 
-    ui::SoundPadRow& pad1 = *stage.panel->row(0);
-    pad1.file()->openMenu();
-    shots.save(stage.window, "sound_pad_file_menu", pad1.file());
-    pad1.file()->closeMenu();
-
-    ui::SoundPadRow& pad4 = *stage.panel->row(3);
-    pad4.file()->openMenu();
-    shots.save(stage.window, "sound_pad_file_menu_storage_hint", pad4.file());
-    pad4.file()->closeMenu();
-
-    auto& level = *stage.panel->row(1)->selector(ui::PadSetting::level);
-    level.openMenu();
-    shots.save(stage.window, "sound_pad_level_menu", &level);
-    level.closeMenu();
-
-    auto& note = *stage.panel->row(2)->selector(ui::PadSetting::midiNote);
-    note.openMenu();
-    shots.save(stage.window, "sound_pad_midi_note_menu", &note);
-    note.closeMenu();
+    shots.saveMenu(stage.window, *stage.panel->row(0)->file(), "sound_pad_file_menu");
+    shots.saveMenu(stage.window, *stage.panel->row(3)->file(), "sound_pad_file_menu_storage_hint");
+    shots.saveMenu(stage.window, *stage.panel->row(1)->selector(ui::PadSetting::level), "sound_pad_level_menu");
+    shots.saveMenu(stage.window, *stage.panel->row(2)->selector(ui::PadSetting::midiNote), "sound_pad_midi_note_menu");
   }
   {  // A MirelMax: the MIDI clock source and each pad's clock sync.
     Stage stage(midi::DeviceType::mirelMax);
     stage.show(shots);
     shots.save(stage.window, "sound_pad_mirel_max");
 
-    ui::SoundPadRow& pad1 = *stage.panel->row(0);
-    pad1.file()->openMenu();
-    shots.save(stage.window, "sound_pad_mirel_max_file_menu", pad1.file());
-    pad1.file()->closeMenu();
-
-    auto& sync = *stage.panel->row(0)->selector(ui::PadSetting::midiClockSync);
-    sync.openMenu();
-    shots.save(stage.window, "sound_pad_mirel_max_sync_menu", &sync);
-    sync.closeMenu();
+    shots.saveMenu(stage.window, *stage.panel->row(0)->file(), "sound_pad_mirel_max_file_menu");
+    shots.saveMenu(stage.window, *stage.panel->row(0)->selector(ui::PadSetting::midiClockSync),
+                   "sound_pad_mirel_max_sync_menu");
   }
   {  // A MirelMax's panel at its smallest.
     Stage stage(midi::DeviceType::mirelMax);
