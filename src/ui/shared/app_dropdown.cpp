@@ -110,7 +110,9 @@ class MenuRow final : public QWidget {
 class DropdownMenu final : public QWidget {
  public:
   DropdownMenu(DropdownBase* anchor, int rowWidth)
-      : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), anchor_(anchor) {
+      : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
+        anchor_(anchor),
+        rowWidth_(rowWidth) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* outer = new QVBoxLayout(this);
@@ -120,54 +122,31 @@ class DropdownMenu final : public QWidget {
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
     scroll_->setStyleSheet(QString::fromLatin1(scrollStyle));
-    auto* column = new QWidget;
-    auto* rows = new QVBoxLayout(column);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(0);
-    const auto& options = anchor->options_;
-    int width = rowWidth;
-    if (!options.menuChildren.empty()) {
-      for (const auto& make : options.menuChildren) {
-        QWidget* child = make ? make() : nullptr;
-        if (child == nullptr) continue;
-        width = std::max(width, child->sizeHint().width());
-        rows->addWidget(child);
-      }
-    } else {
-      const auto& labels = anchor->labels_;
-      for (std::size_t i = 0; i < labels.size(); ++i) {
-        auto* row = new MenuRow(QString::fromStdString(labels[i]), anchor->checked_ == i, options.alignment, rowWidth,
-                                [this, i] { chosen(i); }, column);
-        rows->addWidget(row);
-        rows_.push_back(row);
-      }
-    }
-    rows->addStretch(1);
-    scroll_->setWidget(column);
     outer->addWidget(scroll_);
-    const int contentHeight = column->sizeHint().height();
-    const int shownHeight = std::min(contentHeight, visibleRows * DropdownBase::rowHeight);
-    const bool scrolls = contentHeight > shownHeight;
-    const int scrollBar = scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
-    scroll_->setFixedSize(width + scrollBar, shownHeight);
-    setFixedSize(width + scrollBar + 2 * menuInset, shownHeight + 2 * menuInset);
+    fill();
   }
 
+  // The drop-down's entries or its value changed while the menu is open: the rows show
+  // them at once, where the user had scrolled to.
+  void refill() {
+    const int scrolled = scroll_->verticalScrollBar()->value();
+    fill();
+    if (const DropdownBase* anchor = anchor_.data()) place(*anchor);
+    layOut();
+    scroll_->verticalScrollBar()->setValue(scrolled);
+  }
+
+  std::optional<std::size_t> checkedRow() const {
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+      if (rows_[i]->isChecked()) return i;
+    return std::nullopt;
+  }
+  std::size_t rowCount() const { return rows_.size(); }
+
   void showUnder(const QWidget& face) {
-    const QRect screen = face.screen() != nullptr ? face.screen()->availableGeometry() : QRect();
-    QPoint at = face.mapToGlobal(QPoint(0, face.height() + menuGap));
-    if (!screen.isEmpty()) {
-      // Above the face when there is no room under it; never off the screen's sides.
-      if (at.y() + height() > screen.bottom() && face.mapToGlobal(QPoint(0, 0)).y() - menuGap - height() >= screen.top())
-        at.setY(face.mapToGlobal(QPoint(0, 0)).y() - menuGap - height());
-      at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - width())));
-    }
-    move(at);
+    place(face);
     show();
-    // Lay the rows out now, so the chosen one can be scrolled into view at once.
-    layout()->activate();
-    scroll_->widget()->layout()->activate();
-    scroll_->widget()->resize(scroll_->viewport()->width(), scroll_->widget()->sizeHint().height());
+    layOut();
     for (auto* row : rows_)
       if (row->isChecked()) scroll_->ensureWidgetVisible(row, 0, DropdownBase::rowHeight * 2);
   }
@@ -210,6 +189,66 @@ class DropdownMenu final : public QWidget {
   }
 
  private:
+  // Builds the rows (or the owner's elements) and sizes the menu to them.
+  void fill() {
+    rows_.clear();
+    highlighted_.reset();
+    auto* column = new QWidget;
+    auto* rows = new QVBoxLayout(column);
+    column_ = column;
+    rowsLayout_ = rows;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    const DropdownBase* anchor = anchor_.data();
+    // The owner's elements bring their own width; generated rows take the rows' width.
+    const bool ownElements = anchor != nullptr && !anchor->options_.menuChildren.empty();
+    int width = ownElements ? 0 : rowWidth_;
+    if (ownElements) {
+      for (const auto& make : anchor->options_.menuChildren) {
+        QWidget* child = make ? make() : nullptr;
+        if (child == nullptr) continue;
+        width = std::max(width, child->sizeHint().width());
+        rows->addWidget(child);
+      }
+    } else if (anchor != nullptr) {
+      const auto& labels = anchor->labels_;
+      for (std::size_t i = 0; i < labels.size(); ++i) {
+        auto* row = new MenuRow(QString::fromStdString(labels[i]), anchor->checked_ == i, anchor->options_.alignment,
+                                rowWidth_, [this, i] { chosen(i); }, column);
+        rows->addWidget(row);
+        rows_.push_back(row);
+      }
+    }
+    rows->addStretch(1);
+    scroll_->setWidget(column);  // deletes the rows shown before
+    const int contentHeight = column->sizeHint().height();
+    const int shownHeight = std::min(contentHeight, visibleRows * DropdownBase::rowHeight);
+    const bool scrolls = contentHeight > shownHeight;
+    const int scrollBar = scrolls ? scroll_->verticalScrollBar()->sizeHint().width() : 0;
+    scroll_->setFixedSize(width + scrollBar, shownHeight);
+    setFixedSize(width + scrollBar + 2 * menuInset, shownHeight + 2 * menuInset);
+  }
+
+  // Under the face, or above it when there is no room under it; never off the screen's
+  // sides.
+  void place(const QWidget& face) {
+    const QRect screen = face.screen() != nullptr ? face.screen()->availableGeometry() : QRect();
+    QPoint at = face.mapToGlobal(QPoint(0, face.height() + menuGap));
+    if (!screen.isEmpty()) {
+      if (at.y() + height() > screen.bottom() && face.mapToGlobal(QPoint(0, 0)).y() - menuGap - height() >= screen.top())
+        at.setY(face.mapToGlobal(QPoint(0, 0)).y() - menuGap - height());
+      at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - width())));
+    }
+    move(at);
+  }
+
+  // Lays the rows out now, so a row can be scrolled into view at once.
+  void layOut() {
+    layout()->activate();
+    rowsLayout_->activate();
+    column_->resize(scroll_->viewport()->width(), column_->sizeHint().height());
+  }
+
   void moveHighlight(int by) {
     if (rows_.empty()) return;
     if (highlighted_) rows_[*highlighted_]->setHighlighted(false);
@@ -229,7 +268,10 @@ class DropdownMenu final : public QWidget {
   }
 
   QPointer<DropdownBase> anchor_;
+  int rowWidth_;
   QScrollArea* scroll_;
+  QWidget* column_ = nullptr;  // the scroll area's, rebuilt by fill()
+  QVBoxLayout* rowsLayout_ = nullptr;
   std::vector<MenuRow*> rows_;
   std::optional<std::size_t> highlighted_;
 };
@@ -266,8 +308,9 @@ QSize DropdownBase::sizeHint() const { return {options_.width.value_or(defaultWi
 
 void DropdownBase::openMenu() {
   if (isMenuOpen()) return;
-  menu_ = new DropdownMenu(this, options_.menuWidth.value_or(options_.width.value_or(defaultWidth)));
-  menu_->showUnder(*this);
+  auto* menu = new DropdownMenu(this, options_.menuWidth.value_or(options_.width.value_or(defaultWidth)));
+  menu_ = menu;
+  menu->showUnder(*this);
 }
 
 void DropdownBase::closeMenu() {
@@ -281,11 +324,31 @@ bool DropdownBase::isMenuOpen() const {
 
 QWidget* DropdownBase::menu() const { return isMenuOpen() ? menu_.data() : nullptr; }
 
+std::size_t DropdownBase::menuRowCount() const {
+  const DropdownMenu* menu = menu_.data();
+  return menu != nullptr && menu->isVisible() ? menu->rowCount() : 0;
+}
+
+std::optional<std::size_t> DropdownBase::menuCheckedRow() const {
+  const DropdownMenu* menu = menu_.data();
+  return menu != nullptr && menu->isVisible() ? menu->checkedRow() : std::nullopt;
+}
+
 void DropdownBase::setEntries(std::vector<std::string> labels, std::optional<std::size_t> checked, std::string face) {
   labels_ = std::move(labels);
   checked_ = checked;
   face_ = std::move(face);
   update();
+  refillOpenMenu();
+}
+
+void DropdownBase::setMenuChildren(std::vector<MenuChildFactory> menuChildren) {
+  options_.menuChildren = std::move(menuChildren);
+  refillOpenMenu();
+}
+
+void DropdownBase::refillOpenMenu() {
+  if (DropdownMenu* menu = menu_.data(); menu != nullptr && menu->isVisible()) menu->refill();
 }
 
 void DropdownBase::rowChosen(std::size_t index) { choose(index); }

@@ -58,8 +58,15 @@ class DropdownBase : public QWidget {
   bool isMenuOpen() const;
   // The open menu's pop-up window, null when closed.
   QWidget* menu() const;
+  // The generated rows the open menu shows and the one it marks as chosen (0 and none
+  // when closed).
+  std::size_t menuRowCount() const;
+  std::optional<std::size_t> menuCheckedRow() const;
   // The text on the face as drawn (with its ellipsis when cut).
   QString shownFaceText() const;
+  // Elements that replace the generated rows from now on (none: the rows again). An
+  // open menu shows them at once, as it does new entries or a new value.
+  void setMenuChildren(std::vector<MenuChildFactory> menuChildren);
   // The labels of the generated rows and the row marked as chosen.
   const std::vector<std::string>& rowLabels() const { return labels_; }
   std::optional<std::size_t> checkedRow() const { return checked_; }
@@ -80,6 +87,7 @@ class DropdownBase : public QWidget {
   friend class DropdownMenu;
   QRect textArea() const;
   void rowChosen(std::size_t index);
+  void refillOpenMenu();
 
   AppDropdownOptions options_;
   std::vector<std::string> labels_;

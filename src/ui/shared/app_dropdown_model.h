@@ -12,6 +12,7 @@ template <class T>
 struct AppDropdownMenuItem {
   std::string label;
   T value;
+  friend bool operator==(const AppDropdownMenuItem&, const AppDropdownMenuItem&) = default;
 };
 
 // The first entry whose value equals `value`; none when no entry does (or there is no value).

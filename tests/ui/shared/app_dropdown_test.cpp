@@ -119,6 +119,37 @@ TEST_F(AppDropdownTest, MenuChildrenReplaceTheRows) {
   EXPECT_TRUE(dropdown->rowLabels().empty());
 }
 
+TEST_F(AppDropdownTest, AnOpenMenuFollowsANewValueAndNewEntriesWhereItWasScrolled) {
+  std::vector<AppDropdownMenuItem<int>> levels;
+  for (int v = 59; v >= 0; --v) levels.push_back({std::to_string(v), v});
+  auto* dropdown = make(59, levels);
+  controller.open();
+  auto* area = dropdown->menu()->findChild<QScrollArea*>();
+  ASSERT_NE(area, nullptr);
+  area->verticalScrollBar()->setValue(5 * 28);
+  dropdown->setValue(50);  // another value, told while the user looks at the menu
+  ASSERT_TRUE(dropdown->isMenuOpen());
+  EXPECT_EQ(dropdown->menuCheckedRow(), 9u);
+  EXPECT_EQ(dropdown->menu()->findChild<QScrollArea*>()->verticalScrollBar()->value(), 5 * 28);
+  dropdown->setItems(playModes);
+  EXPECT_EQ(dropdown->menuRowCount(), 3u);
+  EXPECT_EQ(dropdown->menuCheckedRow(), std::nullopt);
+  EXPECT_EQ(dropdown->menu()->height(), 3 * 28 + 2 * 4);
+}
+
+TEST_F(AppDropdownTest, MenuChildrenGivenWhileOpenReplaceTheRowsAndGoAgain) {
+  auto* dropdown = make(1, playModes);
+  controller.open();
+  dropdown->setMenuChildren({[] { return new QLabel("No files are assigned to this pad."); }});
+  ASSERT_TRUE(dropdown->isMenuOpen());
+  EXPECT_NE(dropdown->menu()->findChild<QLabel*>(), nullptr);
+  EXPECT_EQ(dropdown->menuRowCount(), 0u);
+  dropdown->setMenuChildren({});
+  EXPECT_EQ(dropdown->menu()->findChild<QLabel*>(), nullptr);
+  EXPECT_EQ(dropdown->menuRowCount(), 3u);
+  EXPECT_EQ(dropdown->menuCheckedRow(), 1u);
+}
+
 TEST_F(AppDropdownTest, AnEmptyMenuOpensEmpty) {
   auto* dropdown = make(std::nullopt, {});
   controller.open();

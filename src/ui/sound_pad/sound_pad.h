@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "ui/sound_pad/sound_pad_panel_state.h"
+
+class QLabel;
+class QVBoxLayout;
+
+namespace ui {
+
+class AppImageToggleButton;
+class AssetImage;
+class SoundPadRow;
+
+// The sound pad panel, the right part of the main screen's body, on the dark panel
+// surface from top to bottom: the space the main screen leaves above the title, the
+// title, on a MirelMax the MIDI clock source at the right, the four pads' rows spread
+// evenly over 438 pixels, and a footer with the device's firmware version and the
+// maker's logo in its lower right corner.
+//
+// It shows what its SoundPadPanelState holds and passes the user's edits to it; it is
+// disabled only as a whole, by the backdrop around the main screen's body. The state
+// (and with it the pads' blink) lives as long as the panel; a change of model rebuilds
+// only the rows. UI thread only; the services outlive the panel.
+class SoundPad : public QWidget {
+ public:
+  static constexpr int rowsHeight = 438;
+
+  // `isMax`: a MirelMax's rows. `topSpace`: the space above the title.
+  SoundPad(SoundPadServices services, bool isMax, int topSpace, QWidget* parent = nullptr);
+  ~SoundPad() override;
+
+  // The connected model's rows and the space above the title; the rows are rebuilt only
+  // when the model changes.
+  void setModel(bool isMax, int topSpace);
+  // The device's firmware version text at the lower right; empty: none.
+  void setFooterText(const std::string& text);
+
+  bool isMax() const { return isMax_; }
+  int topSpace() const { return topSpace_; }
+  SoundPadRow* row(int pad) const { return rows_.at(static_cast<std::size_t>(pad)); }
+  // Null on a Mirel.
+  AppImageToggleButton* midiClockSource() const { return clockSource_; }
+  QLabel* footer() const { return footer_; }
+  const SoundPadPanelState& state() const { return *state_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void buildRows();
+
+  std::unique_ptr<SoundPadPanelState> state_;
+  bool isMax_;
+  int topSpace_ = 0;
+  QWidget* space_;
+  QVBoxLayout* column_;
+  QWidget* body_ = nullptr;  // the clock source and the rows, rebuilt for the other model
+  std::array<SoundPadRow*, soundPadCount> rows_{};
+  AppImageToggleButton* clockSource_ = nullptr;
+  QLabel* footer_;
+};
+
+}  // namespace ui

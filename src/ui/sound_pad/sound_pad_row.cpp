@@ -1,0 +1,127 @@
+#include "ui/sound_pad/sound_pad_row.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "constants/app_images.h"
+#include "constants/app_styles.h"
+#include "ui/shared/asset_image.h"
+#include "ui/shared/text_label.h"
+#include "ui/shared/widget_subscription.h"
+#include "ui/sound_pad/sound_pad_button.h"
+#include "ui/sound_pad/sound_pad_panel_state.h"
+
+namespace ui {
+
+using constants::AppColors;
+
+namespace {
+
+constexpr int fileTopSpace = 5;
+// The least room between two elements of a row, so they never touch in a narrow window.
+constexpr int minGap = 6;
+constexpr int hintPixelSize = 12;
+constexpr int hintMaxLines = 10;
+constexpr int hintPadding = 8;
+
+// A selector of the row: its label picture above the drop-down, `topSpace` apart.
+QWidget* labelled(AssetImage* label, QWidget* dropdown, int topSpace, QWidget* parent) {
+  auto* select = new QWidget(parent);
+  auto* column = new QVBoxLayout(select);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(topSpace);
+  column->addWidget(label, 0, Qt::AlignLeft);
+  column->addWidget(dropdown, 0, Qt::AlignLeft);
+  return select;
+}
+
+// The file menu of a pad whose folder holds no files: where to put them, nothing to
+// choose.
+MenuChildFactory storageHint(int pad) {
+  return [pad] {
+    QLabel* hint = textLabel(hintPixelSize, AppColors::label, QFont::Normal, nullptr, fileStorageHint(pad));
+    hint->setWordWrap(true);
+    hint->setContentsMargins(hintPadding, hintPadding, hintPadding, hintPadding);
+    hint->setFixedWidth(fileHintWidth);
+    hint->setMaximumHeight(hint->fontMetrics().lineSpacing() * hintMaxLines + 2 * hintPadding);
+    return hint;
+  };
+}
+
+AppDropdownOptions fileOptions(bool isMax) {
+  AppDropdownOptions options;
+  options.width = isMax ? maxFileFaceWidth : fileFaceWidth;
+  options.menuWidth = fileMenuWidth;
+  options.alignment = Qt::AlignLeft;
+  options.hint = std::string(noneAssigned);
+  return options;
+}
+
+AppDropdownOptions selectorOptions(const PadSelector& selector, bool isMax) {
+  AppDropdownOptions options;
+  options.width = isMax ? selector.maxFaceWidth : selector.faceWidth;
+  return options;
+}
+
+}  // namespace
+
+SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget* parent)
+    : QWidget(parent),
+      pad_(pad),
+      button_(new SoundPadButton([&state, pad](bool pressed) {
+        if (pressed) {
+          state.pressPad(pad);
+        } else {
+          state.releasePad(pad);
+        }
+      })),
+      file_(new AppAutoCloseDropdown<midi::FileName>(
+          state.isInitialized(), std::nullopt, {},
+          [&state, pad](const midi::FileName& chosen) { state.chooseFile(pad, chosen); }, fileOptions(isMax))) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  row->addWidget(button_, 0, Qt::AlignBottom);
+  fileLabel_ = new AssetImage(std::string(constants::AppImages::fileLabel));
+  row->addSpacing(minGap);
+  row->addStretch(1);
+  row->addWidget(labelled(fileLabel_, file_, fileTopSpace, this), 0, Qt::AlignBottom);
+  for (std::size_t i = 0; i < padSelectors.size(); ++i) {
+    const PadSelector& selector = padSelectors[i];
+    if (selector.maxOnly && !isMax) continue;
+    auto* dropdown = new AppAutoCloseDropdown<int>(
+        state.isInitialized(), state.setting(selector.setting, pad).value(), padSettingEntries(selector.setting),
+        [&state, pad, setting = selector.setting](const int& value) { state.choose(setting, pad, value); },
+        selectorOptions(selector, isMax));
+    selectors_[i] = dropdown;
+    row->addSpacing(minGap);
+    row->addStretch(1);
+    row->addWidget(labelled(new AssetImage(std::string(selector.labelImage)), dropdown, selector.topSpace, this), 0,
+                   Qt::AlignBottom);
+    listen(dropdown, state.setting(selector.setting, pad), [dropdown](int value) { dropdown->setValue(value); });
+  }
+
+  auto showButton = [button = button_](const PadButtonView& view) {
+    button->setImage(view.image);
+    button->setEnabledForPress(view.enabled);
+  };
+  auto showFile = [file = file_, pad](const FileSelectView& view) {
+    file->setMenuChildren(view.entries.empty() ? std::vector<MenuChildFactory>{storageHint(pad)}
+                                               : std::vector<MenuChildFactory>{});
+    file->setItems(view.entries);
+    file->setValue(view.value);
+  };
+  showButton(state.padButton(pad).value());
+  showFile(state.file(pad).value());
+  listen(button_, state.padButton(pad), showButton);
+  listen(file_, state.file(pad), showFile);
+}
+
+AppAutoCloseDropdown<int>* SoundPadRow::selector(PadSetting setting) const {
+  for (std::size_t i = 0; i < padSelectors.size(); ++i)
+    if (padSelectors[i].setting == setting) return selectors_[i];
+  return nullptr;
+}
+
+}  // namespace ui
