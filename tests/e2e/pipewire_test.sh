@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The editor finds and initializes the simulated device with PipeWire as the MIDI
+# server, as most Linux desktops run it: pipewire and wireplumber started headless
+# under a private runtime folder and session bus, mirel-sim and mirel-editor (offscreen)
+# as JACK clients through PipeWire's JACK library (pw-jack). Asserts on mirel-sim's
+# traffic log: the identity request, the global setting dump request, and keep-alives.
+#   pipewire_test.sh <build dir>
+set -euo pipefail
+build=$1
+for program in pipewire wireplumber pw-jack dbus-daemon; do
+  command -v "$program" >/dev/null || { echo "FAIL: $program is not installed (scripts/setup)" >&2; exit 1; }
+done
+runtime=$(mktemp -d /tmp/mirel-pipewire.XXXXXX)
+chmod 700 "$runtime"
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[$i]}" 2>/dev/null || true; done
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for log in pipewire wireplumber mirel-sim mirel-editor; do
+    echo "--- $log (last lines)" >&2
+    tail -n 15 "$runtime/$log.log" 2>/dev/null >&2 || true
+  done
+  exit 1
+}
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  "$@"
+}
+
+export XDG_RUNTIME_DIR=$runtime
+unset DISPLAY WAYLAND_DISPLAY
+dbus-daemon --session --address="unix:path=$runtime/bus" --nofork --nopidfile >"$runtime/dbus.log" 2>&1 &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
+wait_for 50 test -S "$runtime/bus" || fail "no session bus"
+pipewire >"$runtime/pipewire.log" 2>&1 &
+pids+=($!)
+wait_for 50 test -S "$runtime/pipewire-0" || fail "pipewire did not start"
+wireplumber >"$runtime/wireplumber.log" 2>&1 &
+pids+=($!)
+
+traffic=$runtime/traffic.jsonl
+pw-jack "$build/bin/mirel-sim" --midi jack --model mirelMax --no-stdin --log "$traffic" \
+  </dev/null >"$runtime/mirel-sim.log" 2>&1 &
+pids+=($!)
+wait_for 100 grep -q " on JACK" "$runtime/mirel-sim.log" || fail "mirel-sim did not start on PipeWire's JACK"
+
+QT_QPA_PLATFORM=offscreen pw-jack "$build/bin/mirel-editor" >"$runtime/mirel-editor.log" 2>&1 &
+pids+=($!)
+keep_alives() { [ "$(grep -c '"dir":"in","bytes":"F0 52 00 00 31 0B F7"' "$traffic")" -ge 3 ]; }
+wait_for 300 keep_alives || fail "no keep-alives within 30 s: the editor did not initialize the device"
+grep -q '"dir":"in","bytes":"F0 7E 00 06 01 F7"' "$traffic" || fail "no identity request"
+grep -q '"dir":"in","bytes":"F0 52 00 00 2B F7"' "$traffic" || fail "no global setting dump request"
+grep -q "DeviceKeepAliveService: isEnabled = true" "$runtime/mirel-editor.log" || fail "the keep-alive never started"
+echo "ok: initialized on PipeWire $(pipewire --version | sed -n 's/.*libpipewire \([0-9.]*\).*/\1/p' | head -1)"
