@@ -46,16 +46,17 @@ class EffectPanel final : public QWidget {
   }
 
  protected:
+  // A raised panel, so the dials' dark discs and tracks stand out from it, under a
+  // header bar that is lighter still.
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(appColor(AppColors::separator), 1.0));
-    painter.setBrush(Qt::NoBrush);
+    painter.setBrush(appColor(AppColors::gridShadeLight));
     painter.drawRoundedRect(body, cornerRadius, cornerRadius);
-    // The header bar: the top of the rounded panel, filled.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(appColor(AppColors::panelRaised));
+    painter.setBrush(appColor(AppColors::separator));
     painter.setClipRect(QRectF(0, 0, width(), headerHeight));
     painter.drawRoundedRect(body, cornerRadius, cornerRadius);
   }

@@ -19,6 +19,7 @@ using constants::AppImages;
 namespace {
 
 constexpr int scrollBarWidth = 8;
+constexpr int headerGap = 4;
 
 // One group of the grid: one row per slot on the group's shade.
 class GridItem final : public QWidget {
@@ -57,6 +58,7 @@ MidiCCMappingGridList::MidiCCMappingGridList(core::Stream<bool> isInitialized, O
   header->addWidget(new DialogGridHeader(std::string(AppImages::midiModeLabel),
                                          std::string(AppImages::midiModeLabelCopy), this));
   column->addLayout(header);
+  column->addSpacing(headerGap);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

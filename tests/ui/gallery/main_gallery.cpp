@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <chrono>
 #include <cstdio>
 
@@ -21,6 +23,7 @@
 #include "ui/effect_parameter/effect_parameter_dialog.h"
 #include "ui/main/main.h"
 #include "ui/midi_cc_mapping/midi_cc_mapping_dialog.h"
+#include "ui/midi_cc_mapping/midi_cc_mapping_grid_list.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/dialog/message_dialog.h"
@@ -79,6 +82,8 @@ void showWindow(ui::Main& main) {
 void editingDialogs(Shots& shots, midi::DeviceType model, const std::string& suffix) {
   test_support::ServiceRig rig;
   sim::Device& device = rig.midi.addDevice(test_support::ofModel(model)).device();
+  // The program creates the MIDI CC mapping service at start-up, so it reads the first dump.
+  rig.get<providers::MidiCCMappingService>();
   ui::Main main(*rig.services);
   showWindow(main);
   for (int waited = 0; waited < 30'000 && !main.view().initialized; waited += 100) shots.advance(100);
@@ -96,8 +101,14 @@ void editingDialogs(Shots& shots, midi::DeviceType model, const std::string& suf
   ui::EffectParameterDialog::show(main, rig.get<providers::EfxParamService>());
   shots.save(main, "dialog_effect_parameter" + suffix);
   main.dialogs()->closeAll();
-  ui::MidiCCMappingDialog::show(main, rig.get<providers::MidiCCMappingService>(), initialization);
+  QPointer<ui::MidiCCMappingDialog> mapping =
+      ui::MidiCCMappingDialog::show(main, rig.get<providers::MidiCCMappingService>(), initialization);
   shots.save(main, "dialog_midi_cc_mapping" + suffix);
+  if (mapping) {  // the last groups: the global parameters
+    QScrollBar* bar = mapping->grid()->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    shots.save(main, "dialog_midi_cc_mapping_end" + suffix);
+  }
   main.dialogs()->closeAll();
   shots.advance(100);
 }
