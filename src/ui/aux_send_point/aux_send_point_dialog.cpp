@@ -1,7 +1,6 @@
 #include "ui/aux_send_point/aux_send_point_dialog.h"
 
 #include "constants/app_images.h"
-#include "core/log.h"
 #include "ui/aux_send_point/aux_send_point_grid_list.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/dialog/dialog_stack.h"
@@ -32,14 +31,7 @@ AuxSendPointDialog::~AuxSendPointDialog() { state_.reset(); }
 
 QPointer<AuxSendPointDialog> AuxSendPointDialog::show(QWidget& context, providers::AuxPrePostService& sendPoints,
                                                       providers::DeviceInitializationService& initialization) {
-  DialogStack* stack = DialogStack::of(&context);
-  if (stack == nullptr) {
-    core::log("No dialog stack to show the aux send point dialog");
-    return nullptr;
-  }
-  auto* dialog = new AuxSendPointDialog(sendPoints, initialization);
-  stack->push(dialog);
-  return dialog;
+  return DialogStack::open<AuxSendPointDialog>(context, "the aux send point dialog", sendPoints, initialization);
 }
 
 void AuxSendPointDialog::present(const AuxSendPointView& view) {

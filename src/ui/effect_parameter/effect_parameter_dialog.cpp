@@ -6,7 +6,6 @@
 
 #include "constants/app_images.h"
 #include "constants/app_styles.h"
-#include "core/log.h"
 #include "ui/shared/app_dial.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/dialog/dialog_stack.h"
@@ -103,14 +102,7 @@ EffectParameterDialog::EffectParameterDialog(providers::EfxParamService& params,
 EffectParameterDialog::~EffectParameterDialog() { state_.reset(); }
 
 QPointer<EffectParameterDialog> EffectParameterDialog::show(QWidget& context, providers::EfxParamService& params) {
-  DialogStack* stack = DialogStack::of(&context);
-  if (stack == nullptr) {
-    core::log("No dialog stack to show the effect parameter dialog");
-    return nullptr;
-  }
-  auto* dialog = new EffectParameterDialog(params);
-  stack->push(dialog);
-  return dialog;
+  return DialogStack::open<EffectParameterDialog>(context, "the effect parameter dialog", params);
 }
 
 // Every dial shows its value again, also while the user is typing in it when the value

@@ -1,7 +1,6 @@
 #include "ui/midi_cc_mapping/midi_cc_mapping_dialog.h"
 
 #include "constants/app_images.h"
-#include "core/log.h"
 #include "ui/midi_cc_mapping/midi_cc_mapping_grid_list.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/dialog/dialog_stack.h"
@@ -40,14 +39,7 @@ MidiCCMappingDialog::~MidiCCMappingDialog() { state_.reset(); }
 
 QPointer<MidiCCMappingDialog> MidiCCMappingDialog::show(QWidget& context, providers::MidiCCMappingService& mapping,
                                                         providers::DeviceInitializationService& initialization) {
-  DialogStack* stack = DialogStack::of(&context);
-  if (stack == nullptr) {
-    core::log("No dialog stack to show the MIDI CC mapping dialog");
-    return nullptr;
-  }
-  auto* dialog = new MidiCCMappingDialog(mapping, initialization);
-  stack->push(dialog);
-  return dialog;
+  return DialogStack::open<MidiCCMappingDialog>(context, "the MIDI CC mapping dialog", mapping, initialization);
 }
 
 void MidiCCMappingDialog::cancel() {

@@ -8,7 +8,7 @@
 
 #include "constants/app_images.h"
 #include "ui/aux_send_point/aux_send_point_grid_list.h"
-#include "ui/dialog_test.h"
+#include "ui/editing_dialog_test.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/dialog/dialog_grid.h"
 
@@ -18,7 +18,7 @@ namespace {
 using midi::DeviceType;
 using providers::AuxPrePostState;
 
-class AuxSendPointDialogTest : public ui_test::DialogTest {
+class AuxSendPointDialogTest : public ui_test::EditingDialogTest {
  protected:
   void open() {
     opened = AuxSendPointDialog::show(window, rig.get<providers::AuxPrePostService>(), *initialization);

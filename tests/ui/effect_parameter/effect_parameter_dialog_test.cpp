@@ -7,7 +7,7 @@
 #include <QLineEdit>
 
 #include "constants/app_images.h"
-#include "ui/dialog_test.h"
+#include "ui/editing_dialog_test.h"
 #include "ui/shared/app_dial.h"
 #include "ui/shared/app_image_button.h"
 
@@ -19,7 +19,7 @@ using parameter::ParameterType;
 constexpr int delayTime = 6;
 constexpr int hallDecay = 0;
 
-class EffectParameterDialogTest : public ui_test::DialogTest {
+class EffectParameterDialogTest : public ui_test::EditingDialogTest {
  protected:
   void open() {
     dialog = EffectParameterDialog::show(window, rig.get<providers::EfxParamService>()).data();

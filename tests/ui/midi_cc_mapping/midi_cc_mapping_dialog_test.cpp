@@ -10,7 +10,7 @@
 
 #include "constants/app_images.h"
 #include "sim/responder/device_messages.h"
-#include "ui/dialog_test.h"
+#include "ui/editing_dialog_test.h"
 #include "ui/midi_cc_mapping/midi_cc_mapping_grid_list.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/dialog/dialog_grid.h"
@@ -23,7 +23,7 @@ using constants::AppImages;
 using midi::DeviceType;
 using parameter::ParameterType;
 
-class MidiCCMappingDialogTest : public ui_test::DialogTest {
+class MidiCCMappingDialogTest : public ui_test::EditingDialogTest {
  protected:
   static constexpr int panCh2 = 43;  // on a Mirel
   static constexpr int levelCh1 = 48;

@@ -18,7 +18,7 @@ namespace ui_test {
 // has, over the whole service graph with one simulated device, on virtual time. Clicks
 // go through the window as the window system delivers them; what the editor sent is
 // read from the device's side.
-class DialogTest : public WidgetTest {
+class EditingDialogTest : public WidgetTest {
  protected:
   // Adds a simulated device of `model`, asks for the initialization and then for `Early`
   // (services the program creates at start-up, so they see the first dump), shows the
