@@ -7,12 +7,11 @@ namespace ui {
 AuxSendPointDialogState::AuxSendPointDialogState(providers::AuxPrePostService& sendPoints,
                                                  providers::DeviceInitializationService& initialization)
     : sendPoints_(sendPoints),
-      initialization_(initialization),
       view_(auxSendPointView(sendPoints.data().value(), initialization.deviceType().value())) {
+  const auto onError = [](const core::Error& e) { core::log("Following the aux send points failed: " + e.message); };
   subscriptions_.add(core::combineLatest<providers::AuxPrePostTable, midi::DeviceType>(
-                         sendPoints_.data(), initialization_.deviceType(), auxSendPointView)
-                         .listen([this](const AuxSendPointView& view) { view_.add(view); },
-                                 [](const core::Error& e) { core::log("Following the aux send points failed: " + e.message); }));
+                         sendPoints_.data(), initialization.deviceType(), auxSendPointView)
+                         .listen([this](const AuxSendPointView& view) { view_.add(view); }, onError));
 }
 
 void AuxSendPointDialogState::choose(int channel, int bus, providers::AuxPrePostState state) {

@@ -24,8 +24,6 @@ class AuxSendPointDialogState {
 
   // The current rows first, then every change.
   core::ValueStream<AuxSendPointView> view() const { return view_.stream(); }
-  // Whether the device is initialized: the drop-downs close their menus when it is not.
-  core::Stream<bool> isInitialized() const { return initialization_.isInitialized(); }
 
   // The user chose `state` in the row of `channel` on aux bus `bus`; sent also when it
   // is the state shown.
@@ -33,7 +31,6 @@ class AuxSendPointDialogState {
 
  private:
   providers::AuxPrePostService& sendPoints_;
-  providers::DeviceInitializationService& initialization_;
   core::ValueHolder<AuxSendPointView> view_;
   core::SubscriptionBag subscriptions_;  // last: cancelled first
 };

@@ -19,8 +19,8 @@ MidiCCMappingDialog::MidiCCMappingDialog(providers::MidiCCMappingService& mappin
           std::string(AppImages::midiParameterMappi),
           {contentDialogButton(AppImages::okButtonOff, [this] { DialogStack::closeOwn(this); }),
            contentDialogButton(AppImages::cancelButtonOff, [this] { cancel(); })},
-          dialogHeight, {contentDialogButton(AppImages::defaultMidiSettingsButtonOff, [this] { state_->setDefault(); })},
-          parent),
+          dialogHeight,
+          {contentDialogButton(AppImages::defaultMidiSettingsButtonOff, [this] { state_->setDefault(); })}, parent),
       state_(std::make_unique<MidiCCMappingDialogState>(mapping, initialization)),
       grid_(static_cast<MidiCCMappingGridList*>(content())) {
   const auto buttons = buttonRow()->findChildren<AppImageButton*>(Qt::FindDirectChildrenOnly);

@@ -7,14 +7,12 @@ namespace ui {
 MidiCCMappingDialogState::MidiCCMappingDialogState(providers::MidiCCMappingService& mapping,
                                                    providers::DeviceInitializationService& initialization)
     : mapping_(mapping),
-      initialization_(initialization),
       view_(midiCCMappingView(mapping.data().value(), initialization.deviceType().value())) {
   mapping_.storeTemporarily();
-  subscriptions_.add(core::combineLatest<std::vector<int>, midi::DeviceType>(mapping_.data(),
-                                                                            initialization_.deviceType(),
-                                                                            midiCCMappingView)
-                         .listen([this](const MidiCCMappingView& view) { view_.add(view); },
-                                 [](const core::Error& e) { core::log("Following the MIDI CC mapping failed: " + e.message); }));
+  const auto onError = [](const core::Error& e) { core::log("Following the MIDI CC mapping failed: " + e.message); };
+  subscriptions_.add(core::combineLatest<std::vector<int>, midi::DeviceType>(
+                         mapping_.data(), initialization.deviceType(), midiCCMappingView)
+                         .listen([this](const MidiCCMappingView& view) { view_.add(view); }, onError));
 }
 
 void MidiCCMappingDialogState::pick(int position, int number) {

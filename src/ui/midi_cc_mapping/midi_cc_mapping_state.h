@@ -26,8 +26,6 @@ class MidiCCMappingDialogState {
 
   // The current grid first, then every change.
   core::ValueStream<MidiCCMappingView> view() const { return view_.stream(); }
-  // Whether the device is initialized: the drop-downs close their menus when it is not.
-  core::Stream<bool> isInitialized() const { return initialization_.isInitialized(); }
   // The device did not answer Default (told while the dialog is open).
   core::Stream<core::Unit> onDefaultFailed() const { return defaultFailed_.stream(); }
 
@@ -41,7 +39,6 @@ class MidiCCMappingDialogState {
 
  private:
   providers::MidiCCMappingService& mapping_;
-  providers::DeviceInitializationService& initialization_;
   core::ValueHolder<MidiCCMappingView> view_;
   core::EventSubject<core::Unit> defaultFailed_;
   core::SubscriptionBag requests_;       // Default requests under way

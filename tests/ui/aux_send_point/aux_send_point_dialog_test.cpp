@@ -31,7 +31,9 @@ class AuxSendPointDialogTest : public ui_test::EditingDialogTest {
     EXPECT_NE(found, nullptr) << "no row for channel " << channel << " on bus " << bus;
     return *found;
   }
-  static std::string faceOf(AuxPrePostState state) { return state == AuxPrePostState::pre ? "Pre Fader" : "Post Fader"; }
+  static std::string faceOf(AuxPrePostState state) {
+    return state == AuxPrePostState::pre ? "Pre Fader" : "Post Fader";
+  }
 
   QPointer<AuxSendPointDialog> opened;  // null once closed
   AuxSendPointDialog* dialog = nullptr;

@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{pre, pre, pre, pre, pre, pre, pre, pre}, {pre, pre, pre, pre, pre, pre, pre, pre}}}},
         // The third row is held by the service and shown nowhere.
         RowsCase{"MirelFromItsDump", DeviceType::mirel,
-                 {{post, pre, pre, pre, pre, post}, {pre, pre, post, pre, pre, pre}, {post, post, post, post, post, post}},
+                 {{post, pre, pre, pre, pre, post},
+                  {pre, pre, post, pre, pre, pre},
+                  {post, post, post, post, post, post}},
                  376, sixChannels,
                  {{{post, pre, pre, pre, pre, post}, {pre, pre, post, pre, pre, pre}}}},
         RowsCase{"MirelMaxFromItsDump", DeviceType::mirelMax,
