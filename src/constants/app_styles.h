@@ -26,6 +26,8 @@ struct AppColors {
   static constexpr std::uint32_t barrier = 0x99000000;       // the dimmed barrier under a dialog
   static constexpr std::uint32_t warning = 0xFFFF4D4D;       // a warning line in a dialog
   static constexpr std::uint32_t progress = 0xFF2E86FF;      // the done part of a progress bar
+  static constexpr std::uint32_t gridShadeLight = 0xFF1E2025;  // alternate rows of a dialog's grid
+  static constexpr std::uint32_t gridShadeDark = 0xFF15171A;
 };
 
 // The one button style of message dialogs.

@@ -31,14 +31,6 @@ constexpr int visibleRows = 10;     // more rows scroll
 constexpr int rowPadding = 12;
 constexpr int checkArea = 24;       // the check mark at the right end of a row
 
-// The menu's rows lie on its own surface; its scroll bar is a thin dark rail.
-constexpr const char* scrollStyle =
-    "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-    "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 0 2px 2px; }"
-    "QScrollBar::handle:vertical { background: #3A3D43; border-radius: 3px; min-height: 24px; }"
-    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-    "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }";
-
 // One generated row: the entry's label, bold with a check mark when it is the chosen one.
 class MenuRow final : public QWidget {
  public:
@@ -121,7 +113,7 @@ class DropdownMenu final : public QWidget {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
-    scroll_->setStyleSheet(QString::fromLatin1(scrollStyle));
+    scroll_->setStyleSheet(darkScrollAreaStyle());
     outer->addWidget(scroll_);
     fill();
   }

@@ -93,4 +93,13 @@ QPixmap assetPixmap(std::string_view assetPath, qreal devicePixelRatio) {
   return pixmap;
 }
 
+QString darkScrollAreaStyle() {
+  return QStringLiteral(
+      "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+      "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 0 2px 2px; }"
+      "QScrollBar::handle:vertical { background: #3A3D43; border-radius: 3px; min-height: 24px; }"
+      "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+      "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+}
+
 }  // namespace ui

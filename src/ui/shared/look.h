@@ -35,4 +35,8 @@ QString resourcePath(std::string_view assetPath);
 // such asset.
 QPixmap assetPixmap(std::string_view assetPath, qreal devicePixelRatio);
 
+// The style sheet of a scroll area whose rows lie on a surface of their own (a menu, a
+// dialog's grid): transparent, with a thin dark rail for its vertical scroll bar.
+QString darkScrollAreaStyle();
+
 }  // namespace ui

@@ -35,11 +35,7 @@ class ConnectedServiceTest : public LoopFixture {
     return added;
   }
 
-  static FakeDeviceOptions model(midi::DeviceType type) {
-    FakeDeviceOptions options;
-    options.config.model = type;
-    return options;
-  }
+  static FakeDeviceOptions model(midi::DeviceType type) { return ofModel(type); }
 
   // Sends `block` from the device as it is (the device's own state is not consulted)
   // and lets it arrive.

@@ -30,6 +30,21 @@ struct FakeDelivery {
   long sendAnswerMs = 0;       // how much later the plug-in answers sendMessage
 };
 
+// A simulated device of `model` with the default ports.
+inline FakeDeviceOptions ofModel(midi::DeviceType model) {
+  FakeDeviceOptions options;
+  options.config.model = model;
+  return options;
+}
+
+// The device's ports open and take what the editor sends, but nothing the device sends
+// arrives while a test runs: it never answers.
+inline FakeDelivery neverAnswered() {
+  FakeDelivery delivery;
+  delivery.latencyMs = 600'000;
+  return delivery;
+}
+
 // The MIDI plug-in as the editor sees it, with simulated devices behind some of its
 // ports, all on the test's virtual loop:
 // - ports listed in the plug-in's order (by handle id), each direction with its own ids

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <chrono>
 #include <cstdio>
 
@@ -17,7 +19,11 @@
 #include "providers/device/parameter/sound_pad_assign_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "support/graph/service_rig.h"
+#include "ui/aux_send_point/aux_send_point_dialog.h"
+#include "ui/effect_parameter/effect_parameter_dialog.h"
 #include "ui/main/main.h"
+#include "ui/midi_cc_mapping/midi_cc_mapping_dialog.h"
+#include "ui/midi_cc_mapping/midi_cc_mapping_grid_list.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/dialog/message_dialog.h"
@@ -37,9 +43,9 @@ class Shots {
     QApplication::processEvents();
   }
 
-  void save(QWidget& window, const char* name) {
+  void save(QWidget& window, const std::string& name) {
     advance(200);  // the backdrop's fade and the layouts settle
-    const QString file = out_.filePath(QString::fromLatin1(name) + ".png");
+    const QString file = out_.filePath(QString::fromStdString(name) + ".png");
     if (!window.grab().save(file)) {
       std::fprintf(stderr, "main_gallery: cannot write %s\n", qPrintable(file));
       ok_ = false;
@@ -69,6 +75,42 @@ void showWindow(ui::Main& main) {
   main.setWindowTitle("Mirel Editor");
   main.resize(1280, 800);
   main.show();
+}
+
+// The three editing dialogs over the main screen of a connected `model`, with a few
+// settings changed on the device so that not every row reads the same.
+void editingDialogs(Shots& shots, midi::DeviceType model, const std::string& suffix) {
+  test_support::ServiceRig rig;
+  sim::Device& device = rig.midi.addDevice(test_support::ofModel(model)).device();
+  // The program creates the MIDI CC mapping service at start-up, so it reads the first dump.
+  rig.get<providers::MidiCCMappingService>();
+  ui::Main main(*rig.services);
+  showWindow(main);
+  for (int waited = 0; waited < 30'000 && !main.view().initialized; waited += 100) shots.advance(100);
+  const int channels = model.channelCount();
+  device.setAuxPrePostOnDevice(0, 1, 1);
+  device.setAuxPrePostOnDevice(1, channels - 1, 1);
+  device.setEfxParamOnDevice(6, 1250);
+  device.setEfxParamOnDevice(9, 7);
+  shots.advance(100);
+
+  auto& initialization = rig.get<providers::DeviceInitializationService>();
+  ui::AuxSendPointDialog::show(main, rig.get<providers::AuxPrePostService>(), initialization);
+  shots.save(main, "dialog_aux_send_point" + suffix);
+  main.dialogs()->closeAll();
+  ui::EffectParameterDialog::show(main, rig.get<providers::EfxParamService>());
+  shots.save(main, "dialog_effect_parameter" + suffix);
+  main.dialogs()->closeAll();
+  QPointer<ui::MidiCCMappingDialog> mapping =
+      ui::MidiCCMappingDialog::show(main, rig.get<providers::MidiCCMappingService>(), initialization);
+  shots.save(main, "dialog_midi_cc_mapping" + suffix);
+  if (mapping) {  // the last groups: the global parameters
+    QScrollBar* bar = mapping->grid()->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    shots.save(main, "dialog_midi_cc_mapping_end" + suffix);
+  }
+  main.dialogs()->closeAll();
+  shots.advance(100);
 }
 
 }  // namespace
@@ -150,5 +192,7 @@ int main(int argc, char** argv) {
     shots.advance(6000);
     shots.save(main, "main_file_transfer");
   }
+  editingDialogs(shots, midi::DeviceType::mirel, "");
+  editingDialogs(shots, midi::DeviceType::mirelMax, "_max");
   return shots.ok() ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "constants/app_styles.h"
+#include "ui/shared/app_image_button.h"
 #include "ui/shared/asset_image.h"
 #include "ui/shared/look.h"
 
@@ -54,6 +55,12 @@ void AppContentDialog::paintEvent(QPaintEvent*) {
   painter.setPen(QPen(appColor(AppColors::separator), 1.0));
   painter.setBrush(appColor(AppColors::panel));
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+}
+
+AppImageButton* contentDialogButton(std::string_view image, std::function<void()> onTap) {
+  AppImageButtonOptions options;
+  options.onTap = std::move(onTap);
+  return new AppImageButton(std::string(image), std::move(options));
 }
 
 }  // namespace ui

@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ui {
+
+class AppImageButton;
 
 // The frame of the editing dialogs: a dark panel 720 wide and `height` high with corners
 // of 5: the title picture in a row 41 high, the content filling the middle, and a button
@@ -31,5 +35,9 @@ class AppContentDialog : public QWidget {
   QWidget* titleRow_;
   QWidget* buttonRow_;
 };
+
+// A button of the editing dialogs: the image of its caption, at the image's size, calling
+// `onTap` when clicked.
+AppImageButton* contentDialogButton(std::string_view image, std::function<void()> onTap);
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "constants/app_styles.h"
+#include "core/log.h"
 #include "ui/shared/input_shield.h"
 #include "ui/shared/look.h"
 
@@ -105,6 +106,10 @@ DialogStack* DialogStack::of(const QWidget* widget) {
   for (QObject* child : widget->window()->children())
     if (auto* stack = dynamic_cast<DialogStack*>(child)) return stack;
   return nullptr;
+}
+
+void DialogStack::logNoStack(std::string_view what) {
+  core::log("No dialog stack to show " + std::string(what));
 }
 
 bool DialogStack::closeOwn(const QWidget* dialog) {

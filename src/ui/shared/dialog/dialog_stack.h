@@ -2,6 +2,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -40,11 +42,26 @@ class DialogStack : public QWidget {
   // Closes `dialog` in the stack of its own window, as its own buttons do; false when it
   // is not open there (or is null).
   static bool closeOwn(const QWidget* dialog);
+  // Builds a D from `args` and opens it on the stack of `context`'s window, as a
+  // dialog's show() does; returns it while it is open. Null when that window has no
+  // stack: nothing is built, and the log names `what` was not shown.
+  template <class D, class... Args>
+  static QPointer<D> open(QWidget& context, std::string_view what, Args&&... args) {
+    DialogStack* stack = of(&context);
+    if (stack == nullptr) {
+      logNoStack(what);
+      return nullptr;
+    }
+    auto* dialog = new D(std::forward<Args>(args)...);
+    stack->push(dialog);
+    return dialog;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  static void logNoStack(std::string_view what);
   void removeLayer(std::size_t index);
   void prune();
 

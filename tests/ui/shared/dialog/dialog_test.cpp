@@ -206,6 +206,17 @@ TEST_F(DialogTest, WithoutAStackNothingIsShownAndTheLogSaysSo) {
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"No dialog stack to show \"Done!\""}));
 }
 
+TEST_F(DialogTest, OpenBuildsTheDialogOnTheStackOfTheContextsWindowOrNothingWithoutOne) {
+  QPointer<QLabel> opened = DialogStack::open<QLabel>(*contentButton, "a label", "opened");
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(stack->top(), opened.data());
+  EXPECT_EQ(opened->text(), "opened");
+
+  QWidget lonely;
+  EXPECT_EQ(DialogStack::open<QLabel>(lonely, "a label", "lost"), nullptr);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"No dialog stack to show a label"}));
+}
+
 TEST_F(DialogTest, ContentDialogFramesTitleContentAndBothButtonGroups) {
   auto* ok = new AppImageButton(std::string(AppImages::okButtonOff));
   auto* cancel = new AppImageButton(std::string(AppImages::cancelButtonOff));

@@ -1,0 +1,24 @@
+#include "ui/effect_parameter/effect_parameter_state.h"
+
+#include "core/log.h"
+
+namespace ui {
+
+EffectParameterDialogState::EffectParameterDialogState(providers::EfxParamService& params)
+    : params_(params), values_(params.data().value()) {
+  subscriptions_.add(params_.data().listen(
+      [this](const providers::EfxParams& values) { values_.add(values); },
+      [](const core::Error& e) { core::log("Following the effect parameters failed: " + e.message); }));
+}
+
+void EffectParameterDialogState::change(int position, int value) {
+  // Handed over at once; the service logs a message that could not be sent.
+  params_.update(position, value);
+}
+
+void EffectParameterDialogState::submit(int position, const std::string& text) {
+  const EffectDial shown = dial(position);
+  params_.update(position, submittedValue(text, shown.value, shown.min, shown.max));
+}
+
+}  // namespace ui

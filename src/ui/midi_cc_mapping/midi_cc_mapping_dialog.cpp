@@ -1,0 +1,50 @@
+#include "ui/midi_cc_mapping/midi_cc_mapping_dialog.h"
+
+#include "constants/app_images.h"
+#include "ui/midi_cc_mapping/midi_cc_mapping_grid_list.h"
+#include "ui/shared/app_image_button.h"
+#include "ui/shared/dialog/dialog_stack.h"
+#include "ui/shared/dialog/message_dialog.h"
+#include "ui/shared/widget_subscription.h"
+
+namespace ui {
+
+using constants::AppImages;
+
+MidiCCMappingDialog::MidiCCMappingDialog(providers::MidiCCMappingService& mapping,
+                                         providers::DeviceInitializationService& initialization, QWidget* parent)
+    : AppContentDialog(
+          new MidiCCMappingGridList(initialization.isInitialized(),
+                                    [this](int position, int number) { state_->pick(position, number); }),
+          std::string(AppImages::midiParameterMappi),
+          {contentDialogButton(AppImages::okButtonOff, [this] { DialogStack::closeOwn(this); }),
+           contentDialogButton(AppImages::cancelButtonOff, [this] { cancel(); })},
+          dialogHeight,
+          {contentDialogButton(AppImages::defaultMidiSettingsButtonOff, [this] { state_->setDefault(); })}, parent),
+      state_(std::make_unique<MidiCCMappingDialogState>(mapping, initialization)),
+      grid_(static_cast<MidiCCMappingGridList*>(content())) {
+  const auto buttons = buttonRow()->findChildren<AppImageButton*>(Qt::FindDirectChildrenOnly);
+  default_ = buttons.value(0);
+  ok_ = buttons.value(1);
+  cancel_ = buttons.value(2);
+  grid_->present(state_->view().value());
+  listen(this, state_->view(), [this](const MidiCCMappingView& view) { grid_->present(view); });
+  listen(this, state_->onDefaultFailed(), [this](core::Unit) {
+    MessageDialog::showError(*this, std::string(defaultFailedMessage), std::string(defaultFailedTitle));
+  });
+}
+
+// The state goes first: nothing it follows reaches the widgets while they go.
+MidiCCMappingDialog::~MidiCCMappingDialog() { state_.reset(); }
+
+QPointer<MidiCCMappingDialog> MidiCCMappingDialog::show(QWidget& context, providers::MidiCCMappingService& mapping,
+                                                        providers::DeviceInitializationService& initialization) {
+  return DialogStack::open<MidiCCMappingDialog>(context, "the MIDI CC mapping dialog", mapping, initialization);
+}
+
+void MidiCCMappingDialog::cancel() {
+  state_->cancel();
+  DialogStack::closeOwn(this);
+}
+
+}  // namespace ui

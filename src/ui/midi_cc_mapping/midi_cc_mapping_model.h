@@ -1,0 +1,67 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "models/midi/identity.h"
+#include "ui/shared/app_dropdown_model.h"
+
+namespace ui {
+
+// What the MIDI CC mapping dialog shows, derived without Qt.
+
+// One mappable parameter of the device's mixer: its channel ("CH 1", or empty for a
+// global one) and its name, given only in the first slot of a group ("EQ HI LEVEL"); the
+// other slots of the group are the same parameter on the next channels.
+struct MidiCCParameter {
+  std::string ch;
+  std::string paramName;
+  friend bool operator==(const MidiCCParameter&, const MidiCCParameter&) = default;
+};
+
+// The model's parameters as groups of one slot per channel; an empty slot has no
+// parameter. The CC number list position of slot s in group g is g × channels + s: 11
+// groups of 6 on a Mirel (66 positions), 12 groups of 8 on a MirelMax (94 positions, the
+// last two slots empty).
+using MidiCCParameterGroup = std::vector<std::optional<MidiCCParameter>>;
+const std::vector<MidiCCParameterGroup>& midiCCParameterTable(midi::DeviceType type);
+
+// The choices of every slot's drop-down: "Not Mapped" (0) and the offered CC numbers.
+const std::vector<AppDropdownMenuItem<int>>& midiCCNumberChoices();
+
+// One slot as it is shown: its parameter and the number the list gives its position (0
+// where the list has no entry, before the first dump).
+struct MidiCCSelect {
+  int position = 0;
+  std::string paramName;
+  std::string ch;
+  int number = 0;
+  friend bool operator==(const MidiCCSelect&, const MidiCCSelect&) = default;
+};
+
+// One group in the grid: its slots and its shade. The grid has
+// two columns filled row by row, and the rows alternate: groups 0 and 1 light, 2 and 3
+// dark, and so on.
+struct MidiCCGridItem {
+  std::vector<std::optional<MidiCCSelect>> selects;  // one per slot, none for an empty one
+  bool isDark = false;
+  friend bool operator==(const MidiCCGridItem&, const MidiCCGridItem&) = default;
+};
+
+struct MidiCCMappingView {
+  midi::DeviceType type = midi::DeviceType::mirel;
+  std::vector<MidiCCGridItem> items;
+  friend bool operator==(const MidiCCMappingView&, const MidiCCMappingView&) = default;
+};
+
+MidiCCMappingView midiCCMappingView(const std::vector<int>& numbers, midi::DeviceType type);
+
+// What the dialog tells when the device did not answer the Default button with its
+// default list: the list shown is unchanged.
+inline constexpr std::string_view defaultFailedTitle = "Default Not Loaded";
+inline constexpr std::string_view defaultFailedMessage =
+    "The device did not send its default mapping.\nThe mapping shown is unchanged.";
+
+}  // namespace ui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/stream.h"
+#include "core/subjects.h"
+#include "core/subscription.h"
+#include "providers/device/device_initialization_service.h"
+#include "providers/device/parameter/midi_cc_mapping_service.h"
+#include "ui/midi_cc_mapping/midi_cc_mapping_model.h"
+
+namespace ui {
+
+// The MIDI CC mapping dialog without Qt: the grid it shows, kept up to date with the
+// device's list and model, and what its controls do. Every pick is stored and sent at
+// once (the whole list). Default loads the device's default list and sends nothing; the
+// defaults reach the device with the next pick. Cancel sends back the list as it was
+// when the dialog opened; OK keeps the picks.
+//
+// Created when the dialog opens: it keeps the list as it is then, to go back to on
+// Cancel. The services outlive it. Loop thread only.
+class MidiCCMappingDialogState {
+ public:
+  MidiCCMappingDialogState(providers::MidiCCMappingService& mapping,
+                           providers::DeviceInitializationService& initialization);
+  MidiCCMappingDialogState(const MidiCCMappingDialogState&) = delete;
+  MidiCCMappingDialogState& operator=(const MidiCCMappingDialogState&) = delete;
+
+  // The current grid first, then every change.
+  core::ValueStream<MidiCCMappingView> view() const { return view_.stream(); }
+  // The device did not answer Default (told while the dialog is open).
+  core::Stream<core::Unit> onDefaultFailed() const { return defaultFailed_.stream(); }
+
+  // The user picked `number` (0: not mapped) for the parameter at `position`; a
+  // position that had the number loses it. Nothing happens before the first dump.
+  void pick(int position, int number);
+  // The Default button.
+  void setDefault();
+  // The Cancel button (the dialog closes).
+  void cancel();
+
+ private:
+  providers::MidiCCMappingService& mapping_;
+  core::ValueHolder<MidiCCMappingView> view_;
+  core::EventSubject<core::Unit> defaultFailed_;
+  core::SubscriptionBag requests_;       // Default requests under way
+  core::SubscriptionBag subscriptions_;  // last: cancelled first
+};
+
+}  // namespace ui
