@@ -44,7 +44,7 @@ core::Stream<Event> resetEvents(DeviceInitializationService& initialization) {
   return core::merge(onDeinitializedWithDebounce(initialization), onInitializationError(initialization));
 }
 
-void logError(const core::Error& e) { core::log("Following the device's modes failed: " + e.message); }
+const auto logError = core::logFailure("Following the device's modes");
 
 }  // namespace
 

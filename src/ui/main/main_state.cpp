@@ -12,17 +12,9 @@
 
 namespace ui {
 
+using core::logFailure;
 using parameter::DialogYesNoOption;
 using providers::DeviceError;
-
-namespace {
-
-// The screen ignores what fails on a stream; a line in the developer log says so.
-auto logFailure(std::string what) {
-  return [what = std::move(what)](const core::Error& error) { core::log(what + " failed: " + error.message); };
-}
-
-}  // namespace
 
 MainState::MainState(core::ServiceContainer& services, MainScreen& screen, core::Stream<LinkProblem> linkProblems)
     : services_(services), screen_(screen) {

@@ -35,8 +35,10 @@ SdCardTestDialog::SdCardTestDialog(providers::SdCardTestService& service,
                                    std::optional<providers::SdCardTestTime> testTime, QWidget* parent)
     : AppMessageDialogContainer(sdCardTestTitle(testTime.has_value()), boxOptions(), parent),
       state_(std::make_unique<SdCardTestDialogState>(service, testTime, [this] { present(); })) {
-  listen(this, service.onProgress(), [this](const SdCardTestProgress& progress) { state_->takeProgress(progress); });
-  listen(this, service.onResult(), [this](bool passed) { state_->takeResult(passed); });
+  listen(this, service.onProgress(), "Listening to the SD card test progress",
+         [this](const SdCardTestProgress& progress) { state_->takeProgress(progress); });
+  listen(this, service.onResult(), "Listening to the SD card test result",
+         [this](bool passed) { state_->takeResult(passed); });
   present();
 }
 

@@ -30,9 +30,7 @@ std::string replaced(std::string text, const std::string& field, const std::stri
 
 // Starts `answer` now and lets it finish whether or not the dialog is still open.
 void sendWithoutWaiting(const core::Stream<bool>& answer, std::string what) {
-  core::launch(answer.tapError([what = std::move(what)](const core::Error& error) {
-    core::log(what + " failed: " + error.message);
-  }));
+  core::launchLogged(answer, std::move(what));
 }
 
 }  // namespace
