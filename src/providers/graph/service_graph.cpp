@@ -1,6 +1,7 @@
 #include "providers/graph/service_graph.h"
 
 #include "midi_connection/midi_connection.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/device_connection_service.h"
 #include "providers/device/device_error_service.h"
 #include "providers/device/device_initialization_service.h"

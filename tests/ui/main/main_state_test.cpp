@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/subjects.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/parameter/sd_card_test_service.h"
 #include "support/graph/connected_fixture.h"

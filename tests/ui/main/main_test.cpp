@@ -11,6 +11,7 @@
 #include "constants/app_images.h"
 #include "constants/app_styles.h"
 #include "core/subjects.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/parameter/factory_reset_service.h"
 #include "providers/device/parameter/parameter_service.h"
