@@ -360,13 +360,13 @@ class MainSdCardTest : public MainTest {
   }
   // Runs the device's test until the dialog shows a result.
   void runToTheResult() {
-    const auto step = [this]() -> std::optional<SdCardTestState> {
+    const auto step = [this]() -> std::optional<SdCardTestStep> {
       const SdCardTestDialog* shown = dialog();
       if (shown == nullptr) return std::nullopt;
       return shown->state().step();
     };
-    for (int waited = 0; waited < 60'000 && step() != SdCardTestState::testResult; waited += 100) advance(100);
-    ASSERT_EQ(step(), SdCardTestState::testResult);
+    for (int waited = 0; waited < 60'000 && step() != SdCardTestStep::testResult; waited += 100) advance(100);
+    ASSERT_EQ(step(), SdCardTestStep::testResult);
   }
 
   static constexpr const char* answerPrefix = "F0 52 00 00 31 12";  // an answer to a device question
