@@ -103,9 +103,9 @@ void MainHeader::present(const MainView& view) {
 
 void MainHeader::setOnFileTransferTap(std::function<void()> onTap) { fileTransferButton_->setOnTap(std::move(onTap)); }
 
-Main::Main(core::ServiceContainer& services, core::Stream<LinkProblem> linkProblems, QWidget* parent)
+Main::Main(core::ServiceContainer& services, QWidget* parent)
     : QWidget(parent),
-      services_(services),
+      services_(MainServices::of(services)),
       header_(new MainHeader(this)),
       content_(new MainContent),
       backdrop_(new Backdrop(true, content_, this)),
@@ -136,7 +136,7 @@ Main::Main(core::ServiceContainer& services, core::Stream<LinkProblem> linkProbl
   if (dialogs_ == nullptr) dialogs_ = new DialogStack(window);
 
   MainScreen& screen = *this;
-  state_ = std::make_unique<MainState>(services, screen, std::move(linkProblems));
+  state_ = std::make_unique<MainState>(services_, screen);
   header_->setOnFileTransferTap([this] { state_->onFileTransferButtonTap(); });
 }
 
@@ -189,7 +189,7 @@ void Main::openFactoryResetDialog(const DialogTexts& texts, std::function<void(b
 }
 
 void Main::openSdCardTestDialog(std::optional<providers::SdCardTestTime> testTime) {
-  SdCardTestDialog::show(*this, services_.get<providers::SdCardTestService>(), testTime);
+  SdCardTestDialog::show(*this, services_.sdCardTest, testTime);
 }
 
 void Main::openFileTransferDialog(const std::string& title, std::function<void()> onOk) {

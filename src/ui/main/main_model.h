@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "models/midi/identity.h"
+#include "providers/device/parameter/midi/link_check_service.h"
 
 namespace ui {
 
@@ -71,11 +72,7 @@ std::string fileTransferQuestion(bool isOn);
 // The space the panels leave above their titles: a MirelMax has more rows to fit.
 int panelTopSpace(midi::DeviceType type);
 
-// What keeps the editor from ever reaching a device, whatever is plugged in, or from
-// noticing the computer's sleep. The most serious comes first.
-enum class LinkProblem { none, midiPluginMissing, noMidiSystem, sleepWakePluginMissing };
-
 // The notice the main screen shows for a problem: what is wrong and what to do.
-DialogTexts linkProblemTexts(LinkProblem problem);
+DialogTexts linkProblemTexts(providers::LinkProblem problem);
 
 }  // namespace ui

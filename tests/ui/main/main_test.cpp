@@ -11,6 +11,7 @@
 #include "constants/app_images.h"
 #include "constants/app_styles.h"
 #include "core/subjects.h"
+#include "providers/graph/service_graph.h"
 #include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/parameter/factory_reset_service.h"
@@ -43,7 +44,8 @@ class MainTest : public ui_test::WidgetTest {
   // plugged in (when `withDevice`), run until the device is initialized.
   void start(bool withDevice = true, test_support::FakeDeviceOptions device = {}) {
     if (withDevice) rig.midi.addDevice(std::move(device));
-    main = std::make_unique<Main>(*rig.services, linkProblems.stream());
+    providers::startServices(*rig.services);
+    main = std::make_unique<Main>(*rig.services);
     main->resize(1280, 800);
     showActive(*main);
     if (!withDevice) return runLoop();
@@ -82,7 +84,6 @@ class MainTest : public ui_test::WidgetTest {
   AppImageButton& fileTransferButton() const { return *main->header()->fileTransferButton(); }
   std::string connectedImage() const { return main->header()->connectedLabel()->assetPath(); }
 
-  core::ValueHolder<LinkProblem> linkProblems{LinkProblem::none};
   test_support::ServiceRig rig;
   std::unique_ptr<Main> main;  // goes before the services
 };
@@ -624,13 +625,13 @@ TEST_F(MainTest, TheOverlayStaysWhileTheDeviceIsGoneInFileTransferMode) {
 // --- what keeps the editor from any device ------------------------------------------------
 
 TEST_F(MainTest, ALinkProblemIsToldWhileNoDeviceIsFoundAndGoesWithTheProblem) {
-  linkProblems.add(LinkProblem::noMidiSystem);
+  rig.midi.setMidiSystems({});
   start(false);
   ASSERT_NE(top(), nullptr);
   EXPECT_EQ(top()->title().toStdString(), "No MIDI System");
   EXPECT_EQ(captions(*top()), std::vector<std::string>{"OK"});
-  linkProblems.add(LinkProblem::none);
-  runLoop();
+  rig.midi.setMidiSystems({"JACK"});
+  advance(providers::LinkCheckService::kPeriod.count());
   EXPECT_EQ(openDialogs(), 0);
 }
 
