@@ -160,6 +160,9 @@ void Main::present(const MainView& view) {
   if (view.fileTransferOn) {
     placeOverlay();
     overlay_->raise();
+    // The overlay lies over the screen, never over a dialog: an open dialog must stay
+    // answerable whatever the device reports meanwhile.
+    dialogs_->raise();
   }
 }
 

@@ -622,6 +622,20 @@ TEST_F(MainTest, TheOverlayStaysWhileTheDeviceIsGoneInFileTransferMode) {
   EXPECT_FALSE(main->fileTransferOverlay()->isVisible());
 }
 
+TEST_F(MainTest, ADialogOpenInFileTransferModeStaysAboveTheOverlayAndAnswerable) {
+  start();
+  ASSERT_EQ(device().device().set(ParameterType::sdCardReaderMode, std::nullopt, 1), std::nullopt);
+  advance(100);
+  ASSERT_TRUE(main->fileTransferOverlay()->isVisible());
+  device().device().raiseError(7);
+  advance(50);
+  ASSERT_EQ(openDialogs(), 1);
+  ASSERT_EQ(device().device().set(ParameterType::sdCardReaderMode, std::nullopt, 1), std::nullopt);  // told again
+  advance(100);
+  choose("OK");
+  EXPECT_EQ(openDialogs(), 0);
+}
+
 // --- what keeps the editor from any device ------------------------------------------------
 
 TEST_F(MainTest, ALinkProblemIsToldWhileNoDeviceIsFoundAndGoesWithTheProblem) {
