@@ -122,12 +122,11 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
   column->addWidget(header_);
   column->addWidget(backdrop_, 1);
 
+  const DialogTexts overlayTexts = fileTransferOverlayTexts();
   AppMessageDialogOptions overlay;
-  overlay.message =
-      "The Mirel is in File Transfer Mode.\nIf you want to exit from File Transfer Mode, please press the \"Exit File "
-      "Transfer Mode\" button.";
+  overlay.message = overlayTexts.message;
   overlay.icon = new AssetImage(path(AppImages::fileTransferModeIcon));
-  overlay_ = new AppMessageDialogContainer("File Transfer Mode", std::move(overlay), this);
+  overlay_ = new AppMessageDialogContainer(overlayTexts.title, std::move(overlay), this);
   overlay_->hide();
 
   // The dialogs lie over everything, the overlay included.

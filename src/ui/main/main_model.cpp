@@ -78,6 +78,12 @@ std::string fileTransferQuestion(bool isOn) {
   return isOn ? "Exit File Transfer Mode ?" : "Enter File Transfer Mode ?";
 }
 
+DialogTexts fileTransferOverlayTexts() {
+  return {"File Transfer Mode",
+          "The Mirel is in File Transfer Mode.\nIf you want to exit from File Transfer Mode,\nplease press the "
+          "\"Exit File Transfer\" button."};
+}
+
 int panelTopSpace(midi::DeviceType type) { return type == midi::DeviceType::mirelMax ? 14 : 27; }
 
 DialogTexts linkProblemTexts(providers::LinkProblem problem) {

@@ -69,6 +69,11 @@ FileTransferButtonModel fileTransferButton(const std::optional<FileTransferModeS
 // The question the button asks before it switches: leaving the mode when it is on.
 std::string fileTransferQuestion(bool isOn);
 
+// The box over the screen in file transfer mode. It names the button as the button
+// reads while the mode is on ("EXIT FILE TRANSFER"), and breaks its lines so that the
+// name stands on one line.
+DialogTexts fileTransferOverlayTexts();
+
 // The space the panels leave above their titles: a MirelMax has more rows to fit.
 int panelTopSpace(midi::DeviceType type);
 

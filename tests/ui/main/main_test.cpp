@@ -586,8 +586,8 @@ TEST_F(MainTest, TheButtonAsksThenSwitchesIntoAndOutOfFileTransferMode) {
   EXPECT_TRUE(main->fileTransferOverlay()->isVisible());
   EXPECT_EQ(main->fileTransferOverlay()->title().toStdString(), "File Transfer Mode");
   EXPECT_EQ(main->fileTransferOverlay()->message().toStdString(),
-            "The Mirel is in File Transfer Mode.\nIf you want to exit from File Transfer Mode, please press the "
-            "\"Exit File Transfer Mode\" button.");
+            "The Mirel is in File Transfer Mode.\nIf you want to exit from File Transfer Mode,\nplease press the "
+            "\"Exit File Transfer\" button.");
   EXPECT_TRUE(main->fileTransferOverlay()->actionButtons().empty());
   EXPECT_TRUE(main->backdrop()->isBlocked());
   EXPECT_TRUE(fileTransferButton().isActive());
