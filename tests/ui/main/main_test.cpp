@@ -638,6 +638,20 @@ TEST_F(MainTest, ADialogOpenInFileTransferModeStaysAboveTheOverlayAndAnswerable)
 
 // --- what keeps the editor from any device ------------------------------------------------
 
+TEST_F(MainTest, ANewInitializationClosesEveryDialogNotOnlyTheTopOne) {
+  rig.midi.addDevice().responder().faults().foreignIdentity = true;
+  start(false);
+  for (int waited = 0; waited < 30'000 && openDialogs() == 0; waited += 100) advance(100);
+  ASSERT_EQ(top()->title().toStdString(), "Invalid Device");
+  rig.midi.setMidiSystems({});
+  advance(providers::LinkCheckService::kPeriod.count());
+  ASSERT_EQ(openDialogs(), 2) << "the notice above the error";
+  rig.get<providers::DeviceInitializationService>().initialize();
+  advance(10);
+  ASSERT_EQ(openDialogs(), 1) << "both closed, then the notice again";
+  EXPECT_EQ(top()->title().toStdString(), "No MIDI System");
+}
+
 TEST_F(MainTest, ALinkProblemIsToldWhileNoDeviceIsFoundAndGoesWithTheProblem) {
   rig.midi.setMidiSystems({});
   start(false);
