@@ -62,7 +62,7 @@ Device::Device(DeviceConfig config, CardContents card)
   resetToFactory();
 }
 
-void Device::emit(DeviceEvent event) {
+void Device::publish(DeviceEvent event) {
   if (onEvent_) onEvent_(event);
 }
 
@@ -187,7 +187,7 @@ Outcome Device::assignFile(int pad, const std::optional<FileRef>& file) {
   const FileProblem problem = problemOf(*chosen);
   if (problem == FileProblem::needsResampling) {
     question_ = Question{kQuestionResample, pad, chosen->name};
-    emit(event::ErrorRaised{kQuestionResample});
+    publish(event::ErrorRaised{kQuestionResample});
     return Outcome::refused;
   }
   if (problem != FileProblem::none) {
@@ -278,7 +278,7 @@ Outcome Device::answer(int question, int option) {
       if (option == 0) return Outcome::accepted;
       clock_.after(config_.timings.resampleMs, [this, asked, option] {
         finishResampling(asked, option == 2);
-        emit(event::AnswerCompleted{kQuestionResample});
+        publish(event::AnswerCompleted{kQuestionResample});
       });
       return Outcome::deferred;
     default:
@@ -318,7 +318,7 @@ Outcome Device::startTest(SdTest kind) {
   } else {
     question_ = Question{kQuestionFullTest, -1, {}};
     const std::uint64_t seconds = config_.cardCapacityBytes * 2 / kFullTestBytesPerSecond;
-    emit(event::TestTimeEstimated{static_cast<int>(std::min<std::uint64_t>(seconds / 3600, 127)),
+    publish(event::TestTimeEstimated{static_cast<int>(std::min<std::uint64_t>(seconds / 3600, 127)),
                                   static_cast<int>(seconds % 3600 / 60)});
   }
   return Outcome::accepted;
@@ -350,8 +350,8 @@ void Device::runTestStep() {
   } else {
     test_.reset();
   }
-  emit(event::TestProgressed{kind, value, average, max});
-  if (!test_) emit(event::TestFinished{kind, testsPass_});
+  publish(event::TestProgressed{kind, value, average, max});
+  if (!test_) publish(event::TestFinished{kind, testsPass_});
 }
 
 // --- Resampling ---------------------------------------------------------------
@@ -384,13 +384,13 @@ void Device::finishResampling(const Question& asked, bool createNew) {
 // --- Modes --------------------------------------------------------------------
 
 void Device::scheduleSettingsConfirmation() {
-  clock_.after(config_.timings.fileTransferConfirmMs, [this] { emit(event::SettingsConfirmed{}); });
+  clock_.after(config_.timings.fileTransferConfirmMs, [this] { publish(event::SettingsConfirmed{}); });
 }
 
 void Device::scheduleUsbRestart() {
   clock_.after(config_.timings.usbRestartDelayMs, [this] {
-    emit(event::UsbAudioRestart{false});
-    clock_.after(config_.timings.usbRestartMs, [this] { emit(event::UsbAudioRestart{true}); });
+    publish(event::UsbAudioRestart{false});
+    clock_.after(config_.timings.usbRestartMs, [this] { publish(event::UsbAudioRestart{true}); });
   });
 }
 
@@ -408,7 +408,7 @@ ActionError Device::set(ParameterType type, std::optional<int> channel, int valu
     stopAllPads();
   }
   store(type, channel, value);
-  emit(event::SettingChanged{type, channel, value});
+  publish(event::SettingChanged{type, channel, value});
   if (type == ParameterType::usbAudioIFMode) scheduleUsbRestart();
   return std::nullopt;
 }
@@ -421,7 +421,7 @@ ActionError Device::setEfxParamOnDevice(int position, int value, Report report) 
            " to " + std::to_string(range.max);
   }
   efxParams_[at(position)] = value;
-  emit(event::EfxParamChanged{position, report});
+  publish(event::EfxParamChanged{position, report});
   return std::nullopt;
 }
 
@@ -432,7 +432,7 @@ ActionError Device::setAuxPrePostOnDevice(int bus, int channel, int state, Repor
   }
   if (state < 0 || state > 1) return "an aux send point is pre (0) or post (1)";
   auxPrePost_[at(bus)][at(channel)] = state;
-  emit(event::AuxPrePostChanged{bus, channel, report});
+  publish(event::AuxPrePostChanged{bus, channel, report});
   return std::nullopt;
 }
 
@@ -440,7 +440,7 @@ ActionError Device::setMidiNoteOnDevice(int pad, std::optional<int> note) {
   if (!validPad(pad)) return "pads are 0 to 3";
   if (note && (*note < 0 || *note > 127)) return "MIDI notes are 0 to 127";
   (void)setMidiNote(pad, note.value_or(0), note ? 0 : 1);
-  emit(event::MidiNoteChanged{pad});
+  publish(event::MidiNoteChanged{pad});
   return std::nullopt;
 }
 
@@ -452,7 +452,7 @@ ActionError Device::setMidiCcNumberOnDevice(int position, int number) {
   // A number controls one parameter only.
   if (number != 0) std::replace(midiCcNumbers_.begin(), midiCcNumbers_.end(), number, 0);
   midiCcNumbers_[at(position)] = number;
-  emit(event::MidiCcNumbersChanged{});
+  publish(event::MidiCcNumbersChanged{});
   return std::nullopt;
 }
 
@@ -474,7 +474,7 @@ ActionError Device::assignFileOnDevice(int pad, std::optional<int> index) {
     stopPlaying(pad);
     assigned_[at(pad)].reset();
   }
-  emit(event::FileAssigned{pad});
+  publish(event::FileAssigned{pad});
   return std::nullopt;
 }
 
@@ -508,7 +508,7 @@ void Device::startPlaying(int pad, Millis stopAfter) {
   if (stopAfter > 0) playTimers_[at(pad)] = clock_.after(stopAfter, [this, pad] { stopPlaying(pad); });
   if (!playing_[at(pad)]) {
     playing_[at(pad)] = true;
-    emit(event::PadStateChanged{pad, true});
+    publish(event::PadStateChanged{pad, true});
   }
 }
 
@@ -517,7 +517,7 @@ void Device::stopPlaying(int pad) {
   playTimers_[at(pad)] = 0;
   if (playing_[at(pad)]) {
     playing_[at(pad)] = false;
-    emit(event::PadStateChanged{pad, false});
+    publish(event::PadStateChanged{pad, false});
   }
 }
 
@@ -529,13 +529,13 @@ void Device::raiseError(int code) {
   if (code == kQuestionFactoryReset || code == kQuestionResample || code == kQuestionQuickTest) {
     question_ = Question{code, -1, {}};
   }
-  emit(event::ErrorRaised{code});
+  publish(event::ErrorRaised{code});
 }
 
 ActionError Device::insertCard(CardKind kind) {
   if (card_) return "a card is already in the slot";
   card_ = kind;
-  emit(event::CardInsertionChanged{true});
+  publish(event::CardInsertionChanged{true});
   return std::nullopt;
 }
 
@@ -549,7 +549,7 @@ ActionError Device::removeCard() {
   }
   if (question_ && question_->code != kQuestionFactoryReset) question_.reset();
   card_.reset();
-  emit(event::CardInsertionChanged{false});
+  publish(event::CardInsertionChanged{false});
   return std::nullopt;
 }
 

@@ -222,7 +222,7 @@ class Device {
     Clock::TimerId timer = 0;
   };
 
-  void emit(DeviceEvent event);
+  void publish(DeviceEvent event);
   void resetToFactory();
   std::optional<std::string> validate(parameter::ParameterType type, std::optional<int> channel,
                                       int value) const;

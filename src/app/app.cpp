@@ -15,7 +15,6 @@
 #include "providers/platform/package_info.h"
 #include "qt_loop/qt_scheduler.h"
 #include "sleep_wake_manager/sleep_wake_manager_platform.h"
-#include "ui/main/link_check.h"
 #include "ui/main/main.h"
 #include "ui/shared/look.h"
 
@@ -49,13 +48,12 @@ int App::run(int argc, char** argv) {
   providers::registerServiceGraph(
       services, providers::Platform{midi_connection::MidiConnectionPlatform::instance(),
                                     sleep_wake_manager::SleepWakeManagerPlatform::instance(),
-                                    std::make_shared<providers::BuildPackageInfo>(), clock});
-  ui::LinkCheck linkCheck(midiLoaded ? &midi_connection::MidiConnectionPlatform::instance() : nullptr,
-                          sleepWakeLoaded);
+                                    std::make_shared<providers::BuildPackageInfo>(), clock,
+                                    providers::LoadedPlugins{midiLoaded, sleepWakeLoaded}});
+  // Builds the device link and starts connecting; the screens only subscribe.
+  providers::startServices(services);
 
-  // The main screen requests the services as it starts: creating the initialization
-  // service builds the device link and starts connecting.
-  ui::Main window(services, linkCheck.problems());
+  ui::Main window(services);
   window.setWindowTitle("Mirel Editor");
   window.resize(initialWidth, initialHeight);
 

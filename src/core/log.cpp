@@ -20,6 +20,10 @@ void log(std::string_view line) {
   std::fputc('\n', stderr);
 }
 
+std::function<void(const Error&)> logFailure(std::string what) {
+  return [what = std::move(what)](const Error& error) { log(what + " failed: " + error.message); };
+}
+
 LogCapture::LogCapture() {
   std::lock_guard lock(mutex);
   previous_ = capture;

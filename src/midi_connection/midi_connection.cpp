@@ -18,6 +18,8 @@ core::Stream<bool> MidiConnection::sendMessage(const std::string& handleId, cons
   return platform_->sendMessage(handleId, msg);
 }
 
+core::Stream<std::vector<std::string>> MidiConnection::getMidiSystems() const { return platform_->getMidiSystems(); }
+
 const core::Stream<MidiNotification>& MidiConnection::getNotificationEventStream() const {
   return platform_->getNotificationEventStream();
 }

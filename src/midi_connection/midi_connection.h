@@ -22,6 +22,7 @@ class MidiConnection {
   core::Stream<bool> connect(const std::string& handleId, Direction direction) const;
   core::Stream<bool> disconnect(const std::string& handleId, Direction direction) const;
   core::Stream<bool> sendMessage(const std::string& handleId, const std::vector<int>& msg) const;
+  core::Stream<std::vector<std::string>> getMidiSystems() const;
   const core::Stream<MidiNotification>& getNotificationEventStream() const;
   const core::Stream<MidiMessage>& getMessageEventStream() const;
 

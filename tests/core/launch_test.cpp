@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "support/loop/stream_recorder.h"
 
 namespace core {
@@ -66,6 +67,18 @@ TEST_F(LaunchTest, ErrorsAreReplayedInOrderWithTheRest) {
   auto sub = rec.record(run);
   loop.runUntilIdle();
   EXPECT_EQ(rec.events, (Events{"0:error refused", "0:done"}));
+}
+
+TEST_F(LaunchTest, ALoggedLaunchRunsToItsEndAndWritesEachFailure) {
+  LogCapture log;
+  int started = 0;
+  launchLogged(operation(started, 100ms, 7).switchMap([](int) { return Stream<int>::fail(Error::text("refused")); }),
+               "Sending the battery type");
+  EXPECT_EQ(started, 1) << "started with nobody listening";
+  loop.advanceTo(50ms);
+  EXPECT_TRUE(log.lines().empty());
+  loop.advanceTo(200ms);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Sending the battery type failed: refused"});
 }
 
 }  // namespace

@@ -19,5 +19,14 @@ TEST(Log, CaptureCollectsExactLinesAndNestedCaptureTakesThemWhileItLives) {
   EXPECT_FALSE(outer.contains("thir"));
 }
 
+TEST(Log, AFailureNamesTheWorkAndTheErrorsMessage) {
+  LogCapture capture;
+  const auto onError = logFailure("Receiving pad states");
+  onError(Error::text("time-out"));
+  onError(Error::text("closed"));
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{"Receiving pad states failed: time-out", "Receiving pad states failed: closed"}));
+}
+
 }  // namespace
 }  // namespace core

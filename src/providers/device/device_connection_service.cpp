@@ -12,7 +12,7 @@ DeviceConnectionService::DeviceConnectionService(MidiDeviceService& device, AppL
         core::log(std::string(n.name()));
         connect();
       },
-      [](const core::Error& e) { core::log("MIDI port notifications failed: " + e.message); }));
+      core::logFailure("MIDI port notifications")));
   subscriptions_.add(lifeCycle_.onChangeState().listen(
       [this](AppLifecycleState state) {
         if (state == AppLifecycleState::resumed) {
@@ -22,7 +22,7 @@ DeviceConnectionService::DeviceConnectionService(MidiDeviceService& device, AppL
           device_.disconnect();
         }
       },
-      [](const core::Error& e) { core::log("Lifecycle notifications failed: " + e.message); }));
+      core::logFailure("Lifecycle notifications")));
   connect();
 }
 

@@ -41,7 +41,7 @@ DeviceErrorService::DeviceErrorService(ParameterChangeService& changes, DeviceIn
                                core::log("Receive error: " + error.toString());
                                onReceived_.add(error);
                              },
-                             [](const core::Error& e) { core::log("Receiving device errors failed: " + e.message); }));
+                             core::logFailure("Receiving device errors")));
 }
 
 }  // namespace providers

@@ -39,7 +39,7 @@ DeviceInitializationService::DeviceInitializationService(DeviceConnectionService
           cancel();
         }
       },
-      [](const core::Error& e) { core::log("Following the device's ports failed: " + e.message); }));
+      core::logFailure("Following the device's ports")));
 }
 
 bool DeviceInitializationService::isFirmwareTooOld(const midi::IdentityReply& reply) {

@@ -9,7 +9,6 @@
 namespace providers {
 
 using parameter::ParameterType;
-using Event = DeviceInitializationEvent;
 
 namespace {
 
@@ -27,25 +26,6 @@ std::optional<bool> getStateFromParameterChange(const parameter::ParameterChange
   return data->value() == 1;
 }
 
-// A connection that ended and was not followed by any other connection event within
-// 3000 ms (a quick reconnection keeps the modes).
-core::Stream<Event> onDeinitializedWithDebounce(DeviceInitializationService& initialization) {
-  return initialization.onEvent()
-      .debounce(FileTransferModeService::kResetDebounce)
-      .filter([](Event e) { return e == Event::deinitialized; });
-}
-
-core::Stream<Event> onInitializationError(DeviceInitializationService& initialization) {
-  return initialization.onEvent().filter([](Event e) { return e == Event::initializationError; });
-}
-
-// The events that end the modes.
-core::Stream<Event> resetEvents(DeviceInitializationService& initialization) {
-  return core::merge(onDeinitializedWithDebounce(initialization), onInitializationError(initialization));
-}
-
-void logError(const core::Error& e) { core::log("Following the device's modes failed: " + e.message); }
-
 }  // namespace
 
 FileTransferModeService::FileTransferModeService(GlobalSettingDumpService& dumps, ParameterChangeService& changes,
@@ -53,13 +33,13 @@ FileTransferModeService::FileTransferModeService(GlobalSettingDumpService& dumps
     : dumps_(dumps), changes_(changes), initialization_(initialization) {
   subscriptions_.add(core::merge(dumps_.onReceived().filterMap(getStateFromGlobalSettingDump),
                                  changes_.onReceived().filterMap(getStateFromParameterChange))
-                         .listen([this](bool on) { isOn_.add(on); }, logError));
-  subscriptions_.add(resetEvents(initialization_).listen(
-      [this](Event) {
+                         .listen([this](bool on) { isOn_.add(on); }, core::logFailure("Following the file transfer mode")));
+  subscriptions_.add(modeResetEvents(initialization_).listen(
+      [this](DeviceInitializationEvent) {
         isOn_.add(false);
         isSwitching_.add(false);
       },
-      logError));
+      core::logFailure("Following the file transfer mode")));
 }
 
 core::Stream<bool> FileTransferModeService::send(bool on) {
@@ -103,19 +83,6 @@ core::Stream<bool> FileTransferModeService::switchAndConfirm(bool on) {
             .timeout(kConfirmLimit)
             .onErrorReturn(false);
       });
-}
-
-AudioIfModeInterruptionService::AudioIfModeInterruptionService(GlobalSettingDumpService& dumps,
-                                                               ParameterChangeService& changes,
-                                                               DeviceInitializationService& initialization) {
-  auto fromChanges = changes.onReceived()
-                         .filter([](const parameter::ParameterChange& c) {
-                           return c.parameterType() == ParameterType::usbAudioIFMode;
-                         })
-                         .map([](const parameter::ParameterChange&) { return true; });
-  auto fromDumps = dumps.onReceived().map([](const parameter::GlobalSettingDump&) { return false; });
-  subscriptions_.add(core::merge(fromChanges, fromDumps).listen([this](bool v) { isInterrupted_.add(v); }, logError));
-  subscriptions_.add(resetEvents(initialization).listen([this](Event) { isInterrupted_.add(false); }, logError));
 }
 
 }  // namespace providers

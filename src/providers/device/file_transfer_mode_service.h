@@ -4,6 +4,7 @@
 #include "core/subjects.h"
 #include "core/subscription.h"
 #include "providers/device/device_initialization_service.h"
+#include "providers/device/mode_reset.h"
 #include "providers/device/parameter/global_setting_dump_service.h"
 #include "providers/device/parameter/parameter_change_service.h"
 
@@ -15,7 +16,7 @@ namespace providers {
 // connection event for 3000 ms) or its initialization fails. Loop thread only.
 class FileTransferModeService {
  public:
-  static constexpr core::Duration kResetDebounce{3000};
+  static constexpr core::Duration kResetDebounce = kModeResetDebounce;
   static constexpr core::Duration kConfirmDelay{500};
   static constexpr core::Duration kConfirmLimit{5000};
 
@@ -51,25 +52,6 @@ class FileTransferModeService {
   DeviceInitializationService& initialization_;
   core::ValueHolder<bool> isOn_{false};
   core::ValueHolder<bool> isSwitching_{false};
-  core::SubscriptionBag subscriptions_;
-};
-
-// Whether the link is interrupted because the device's USB audio interface mode has
-// just changed (the device restarts its USB interface); the screen stays blocked until
-// a global setting dump shows the device talking again. Loop thread only.
-class AudioIfModeInterruptionService {
- public:
-  AudioIfModeInterruptionService(GlobalSettingDumpService& dumps, ParameterChangeService& changes,
-                                 DeviceInitializationService& initialization);
-  AudioIfModeInterruptionService(const AudioIfModeInterruptionService&) = delete;
-  AudioIfModeInterruptionService& operator=(const AudioIfModeInterruptionService&) = delete;
-
-  core::ValueStream<bool> isInterrupted() const { return isInterrupted_.stream(); }
-  // The editor has just sent a new audio interface mode.
-  void interrupt() { isInterrupted_.add(true); }
-
- private:
-  core::ValueHolder<bool> isInterrupted_{false};
   core::SubscriptionBag subscriptions_;
 };
 

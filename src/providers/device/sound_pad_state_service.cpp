@@ -12,7 +12,7 @@ std::ostream& operator<<(std::ostream& out, SoundPadState state) { return out <<
 SoundPadStateService::SoundPadStateService(GlobalSettingDumpService& dumps, AdvPatchDataDumpService& advPatchData,
                                            DeviceInitializationService& initialization)
     : dumps_(dumps), advPatchData_(advPatchData), initialization_(initialization) {
-  auto onError = [](const core::Error& e) { core::log("Receiving pad states failed: " + e.message); };
+  const auto onError = core::logFailure("Receiving pad states");
   subscriptions_.add(dumps_.onReceived().listen(
       [this](const parameter::GlobalSettingDump& dump) {
         const auto& states = dump.soundPadStates();

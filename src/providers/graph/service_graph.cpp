@@ -1,10 +1,12 @@
 #include "providers/graph/service_graph.h"
 
 #include "midi_connection/midi_connection.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/device_connection_service.h"
 #include "providers/device/device_error_service.h"
 #include "providers/device/device_initialization_service.h"
 #include "providers/device/device_keep_alive_service.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/identity_request_service.h"
 #include "providers/device/parameter/adv_patch_data_dump_service.h"
@@ -62,6 +64,9 @@ void registerServiceGraph(core::ServiceContainer& c, const Platform& platform) {
             SdCardInfoService, SoundPadFileNameService, DeviceDateTimeService>();
   c.provide<DeviceKeepAliveService, DeviceInitializationService, FileTransferModeService, ParameterService>();
   c.provide<DeviceErrorService, ParameterChangeService, DeviceInitializationService>();
+  c.provide<LinkCheckService>([loaded = platform.loaded](core::ServiceContainer& services) {
+    return std::make_unique<LinkCheckService>(services.get<MidiConnection>(), loaded);
+  });
 
   // The message services and the device's state.
   c.provide<ParameterChangeService, MidiMessageService>();
@@ -87,6 +92,23 @@ void registerServiceGraph(core::ServiceContainer& c, const Platform& platform) {
   c.provide<DialogYesNoService, ParameterChangeService>();
   c.provide<DeviceDateTimeService, ParameterChangeService, LocalClock>();
   c.provide<FactoryResetService, ParameterService, DeviceDateTimeService, DialogYesNoService>();
+}
+
+void startServices(core::ServiceContainer& c) {
+  c.get<DeviceInitializationService>();
+  c.get<DeviceErrorService>();
+  c.get<AudioIfModeInterruptionService>();
+  c.get<SdCardTestService>();
+  c.get<DeviceKeepAliveService>();
+  c.get<AuxPrePostService>();
+  c.get<EfxParamService>();
+  c.get<FileTransferModeService>();
+  c.get<RecorderModeService>();
+  c.get<MidiCCMappingService>();
+  c.get<SoundPadStateService>();
+  c.get<SoundPadMidiNoteService>();
+  c.get<SoundPadAssignService>();
+  c.get<LinkCheckService>();
 }
 
 }  // namespace providers

@@ -11,7 +11,7 @@ AppLifeCycleService::AppLifeCycleService(sleep_wake_manager::SleepWakeManager sl
     : sleepWakeManager_(sleepWakeManager) {
   subscriptions_.add(sleepWakeManager_.getNotificationEventStream().listen(
       [this](const sleep_wake_manager::SleepWakeNotification& notification) { onNotification(notification); },
-      [](const core::Error& error) { core::log("Sleep/wake notifications failed: " + error.message); }));
+      core::logFailure("Sleep/wake notifications")));
 }
 
 void AppLifeCycleService::onNotification(sleep_wake_manager::SleepWakeNotification notification) {

@@ -103,9 +103,9 @@ void MainHeader::present(const MainView& view) {
 
 void MainHeader::setOnFileTransferTap(std::function<void()> onTap) { fileTransferButton_->setOnTap(std::move(onTap)); }
 
-Main::Main(core::ServiceContainer& services, core::Stream<LinkProblem> linkProblems, QWidget* parent)
+Main::Main(core::ServiceContainer& services, QWidget* parent)
     : QWidget(parent),
-      services_(services),
+      services_(MainServices::of(services)),
       header_(new MainHeader(this)),
       content_(new MainContent),
       backdrop_(new Backdrop(true, content_, this)),
@@ -122,12 +122,11 @@ Main::Main(core::ServiceContainer& services, core::Stream<LinkProblem> linkProbl
   column->addWidget(header_);
   column->addWidget(backdrop_, 1);
 
+  const DialogTexts overlayTexts = fileTransferOverlayTexts();
   AppMessageDialogOptions overlay;
-  overlay.message =
-      "The Mirel is in File Transfer Mode.\nIf you want to exit from File Transfer Mode, please press the \"Exit File "
-      "Transfer Mode\" button.";
+  overlay.message = overlayTexts.message;
   overlay.icon = new AssetImage(path(AppImages::fileTransferModeIcon));
-  overlay_ = new AppMessageDialogContainer("File Transfer Mode", std::move(overlay), this);
+  overlay_ = new AppMessageDialogContainer(overlayTexts.title, std::move(overlay), this);
   overlay_->hide();
 
   // The dialogs lie over everything, the overlay included.
@@ -136,7 +135,7 @@ Main::Main(core::ServiceContainer& services, core::Stream<LinkProblem> linkProbl
   if (dialogs_ == nullptr) dialogs_ = new DialogStack(window);
 
   MainScreen& screen = *this;
-  state_ = std::make_unique<MainState>(services, screen, std::move(linkProblems));
+  state_ = std::make_unique<MainState>(services_, screen);
   header_->setOnFileTransferTap([this] { state_->onFileTransferButtonTap(); });
 }
 
@@ -160,6 +159,9 @@ void Main::present(const MainView& view) {
   if (view.fileTransferOn) {
     placeOverlay();
     overlay_->raise();
+    // The overlay lies over the screen, never over a dialog: an open dialog must stay
+    // answerable whatever the device reports meanwhile.
+    dialogs_->raise();
   }
 }
 
@@ -189,7 +191,7 @@ void Main::openFactoryResetDialog(const DialogTexts& texts, std::function<void(b
 }
 
 void Main::openSdCardTestDialog(std::optional<providers::SdCardTestTime> testTime) {
-  SdCardTestDialog::show(*this, services_.get<providers::SdCardTestService>(), testTime);
+  SdCardTestDialog::show(*this, services_.sdCardTest, testTime);
 }
 
 void Main::openFileTransferDialog(const std::string& title, std::function<void()> onOk) {

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "core/service_container.h"
-#include "core/stream.h"
 #include "ui/main/main_state.h"
 
 class QLabel;
@@ -48,13 +47,15 @@ class MainHeader : public QWidget {
 // stack. What it shows comes from MainState; this class only draws it and opens the
 // dialogs MainState asks for.
 //
+// The root of the user interface: the one widget that holds the service container. It
+// hands each feature the services it needs (MainServices::of, …); the services are
+// expected to be started already (providers::startServices).
+//
 // Make it the top-level window, or the only child of one that has no dialog stack of
 // its own. `services` outlives it. UI thread only.
 class Main : public QWidget, private MainScreen {
  public:
-  explicit Main(core::ServiceContainer& services,
-                core::Stream<LinkProblem> linkProblems = core::Stream<LinkProblem>::never(),
-                QWidget* parent = nullptr);
+  explicit Main(core::ServiceContainer& services, QWidget* parent = nullptr);
   ~Main() override;
 
   const MainView& view() const { return state_->view(); }
@@ -84,7 +85,7 @@ class Main : public QWidget, private MainScreen {
 
   void placeOverlay();
 
-  core::ServiceContainer& services_;
+  MainServices services_;
   MainHeader* header_;
   MainContent* content_;
   Backdrop* backdrop_;

@@ -78,18 +78,24 @@ std::string fileTransferQuestion(bool isOn) {
   return isOn ? "Exit File Transfer Mode ?" : "Enter File Transfer Mode ?";
 }
 
+DialogTexts fileTransferOverlayTexts() {
+  return {"File Transfer Mode",
+          "The Mirel is in File Transfer Mode.\nIf you want to exit from File Transfer Mode,\nplease press the "
+          "\"Exit File Transfer\" button."};
+}
+
 int panelTopSpace(midi::DeviceType type) { return type == midi::DeviceType::mirelMax ? 14 : 27; }
 
-DialogTexts linkProblemTexts(LinkProblem problem) {
+DialogTexts linkProblemTexts(providers::LinkProblem problem) {
   switch (problem) {
-    case LinkProblem::none:
+    case providers::LinkProblem::none:
       break;
-    case LinkProblem::midiPluginMissing:
+    case providers::LinkProblem::midiPluginMissing:
       return {"MIDI Plug-in Missing", "The editor's MIDI plug-in could not be loaded.\nPlease reinstall the Mirel Editor."};
-    case LinkProblem::noMidiSystem:
+    case providers::LinkProblem::noMidiSystem:
       return {"No MIDI System",
               "No MIDI system answers on this computer.\nStart a JACK server (or the ALSA sequencer) to connect the Mirel."};
-    case LinkProblem::sleepWakePluginMissing:
+    case providers::LinkProblem::sleepWakePluginMissing:
       return {"Sleep/Wake Plug-in Missing",
               "The editor cannot tell when this computer sleeps.\nAfter the computer wakes, reconnect the Mirel's USB cable."};
   }

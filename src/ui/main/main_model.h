@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "models/midi/identity.h"
+#include "providers/device/parameter/midi/link_check_service.h"
 
 namespace ui {
 
@@ -68,14 +69,15 @@ FileTransferButtonModel fileTransferButton(const std::optional<FileTransferModeS
 // The question the button asks before it switches: leaving the mode when it is on.
 std::string fileTransferQuestion(bool isOn);
 
+// The box over the screen in file transfer mode. It names the button as the button
+// reads while the mode is on ("EXIT FILE TRANSFER"), and breaks its lines so that the
+// name stands on one line.
+DialogTexts fileTransferOverlayTexts();
+
 // The space the panels leave above their titles: a MirelMax has more rows to fit.
 int panelTopSpace(midi::DeviceType type);
 
-// What keeps the editor from ever reaching a device, whatever is plugged in, or from
-// noticing the computer's sleep. The most serious comes first.
-enum class LinkProblem { none, midiPluginMissing, noMidiSystem, sleepWakePluginMissing };
-
 // The notice the main screen shows for a problem: what is wrong and what to do.
-DialogTexts linkProblemTexts(LinkProblem problem);
+DialogTexts linkProblemTexts(providers::LinkProblem problem);
 
 }  // namespace ui

@@ -1,59 +1,47 @@
 #include "ui/main/main_state.h"
 
 #include "core/log.h"
-#include "providers/device/device_initialization_service.h"
-#include "providers/device/device_keep_alive_service.h"
-#include "providers/device/file_transfer_mode_service.h"
-#include "providers/device/parameter/aux_pre_post_service.h"
-#include "providers/device/parameter/efx_param_service.h"
-#include "providers/device/parameter/factory_reset_service.h"
-#include "providers/device/parameter/sound_pad_assign_service.h"
-#include "providers/platform/app_version_service.h"
 
 namespace ui {
 
+using core::logFailure;
 using parameter::DialogYesNoOption;
 using providers::DeviceError;
+using providers::LinkProblem;
 
-namespace {
-
-// The screen ignores what fails on a stream; a line in the developer log says so.
-auto logFailure(std::string what) {
-  return [what = std::move(what)](const core::Error& error) { core::log(what + " failed: " + error.message); };
+MainServices MainServices::of(core::ServiceContainer& services) {
+  return MainServices{services.get<providers::DeviceInitializationService>(),
+                      services.get<providers::DeviceErrorService>(),
+                      services.get<providers::AudioIfModeInterruptionService>(),
+                      services.get<providers::SdCardTestService>(),
+                      services.get<providers::FileTransferModeService>(),
+                      services.get<providers::AppVersionService>(),
+                      services.get<providers::SoundPadAssignService>(),
+                      services.get<providers::FactoryResetService>(),
+                      services.get<providers::LinkCheckService>()};
 }
 
-}  // namespace
-
-MainState::MainState(core::ServiceContainer& services, MainScreen& screen, core::Stream<LinkProblem> linkProblems)
-    : services_(services), screen_(screen) {
-  auto& initialization = services_.get<providers::DeviceInitializationService>();
-  subscriptions_.add(initialization.isInitialized().listen([this](bool value) { handleInitialization(value); },
-                                                           logFailure("Listening to the initialization")));
-  auto& errors = services_.get<providers::DeviceErrorService>();
-  subscriptions_.add(errors.onReceived().listen([this](const DeviceError& error) { handleDeviceError(error); },
-                                                logFailure("Listening to device errors")));
-  auto& interruption = services_.get<providers::AudioIfModeInterruptionService>();
-  subscriptions_.add(interruption.isInterrupted().listen(
+MainState::MainState(const MainServices& services, MainScreen& screen) : services_(services), screen_(screen) {
+  subscriptions_.add(services_.initialization.isInitialized().listen(
+      [this](bool value) { handleInitialization(value); }, logFailure("Listening to the initialization")));
+  subscriptions_.add(services_.errors.onReceived().listen([this](const DeviceError& error) { handleDeviceError(error); },
+                                                          logFailure("Listening to device errors")));
+  subscriptions_.add(services_.interruption.isInterrupted().listen(
       [this](bool value) { handleAudioIfModeInterruption(value); },
       logFailure("Listening to the audio interface interruption")));
-  auto& sdCardTest = services_.get<providers::SdCardTestService>();
-  subscriptions_.add(sdCardTest.onTime().listen(
+  subscriptions_.add(services_.sdCardTest.onTime().listen(
       [this](const providers::SdCardTestTime& time) { handleSdCardTestTime(time); },
       logFailure("Listening to the SD card test time")));
-  subscriptions_.add(linkProblems.listen([this](LinkProblem problem) { handleLinkProblem(problem); },
-                                         logFailure("Checking the MIDI set-up")));
+  subscriptions_.add(services_.linkCheck.problems().listen([this](LinkProblem problem) { handleLinkProblem(problem); },
+                                                           logFailure("Checking the MIDI set-up")));
   build();
 }
 
-// The first build: the services the screen only creates (they then live for the whole
-// run), and the streams its header and body are drawn from.
+// The first build: the streams the header and the body are drawn from.
 void MainState::build() {
-  services_.get<providers::DeviceKeepAliveService>();
-  services_.get<providers::AuxPrePostService>();
-  services_.get<providers::EfxParamService>();
-  auto& fileTransfer = services_.get<providers::FileTransferModeService>();
-  auto& initialization = services_.get<providers::DeviceInitializationService>();
-  auto& appVersion = services_.get<providers::AppVersionService>();
+  auto& fileTransfer = services_.fileTransfer;
+  auto& initialization = services_.initialization;
+  auto& appVersion = services_.appVersion;
 
   subscriptions_.add(core::combineLatest(fileTransfer.isOn(), fileTransfer.isSwitching(),
                                          [](bool on, bool switching) { return FileTransferModeStatus{on, switching}; })
@@ -146,7 +134,7 @@ void MainState::showResampleDialog(const DeviceError& error) {
   closeAllDialogs();
   screen_.openResampleDialog(deviceErrorTexts(error.errorType), [this, error](DialogYesNoOption choice) {
     if (choice != DialogYesNoOption::no) showConvertingDialog();
-    awaitAnswer(services_.get<providers::SoundPadAssignService>().confirmResampling(error.errorType, choice),
+    awaitAnswer(services_.soundPadAssign.confirmResampling(error.errorType, choice),
                 "The resampling answer");
   });
 }
@@ -164,7 +152,7 @@ void MainState::showDoneDialog() {
 void MainState::showFactoryResetDialog(const DeviceError& error) {
   closeAllDialogs();
   screen_.openFactoryResetDialog(deviceErrorTexts(error.errorType), [this, error](bool confirmed) {
-    awaitAnswer(services_.get<providers::FactoryResetService>().confirmReset(error.errorType, confirmed),
+    awaitAnswer(services_.factoryReset.confirmReset(error.errorType, confirmed),
                 "The factory reset answer");
   });
 }
@@ -189,7 +177,7 @@ void MainState::onFileTransferButtonTap() {
   screen_.openFileTransferDialog(fileTransferQuestion(isOn), [this, isOn, headerDisabled] {
     if (headerDisabled) return;
     // Only the mode's streams show the outcome; listening keeps the switch going.
-    requests_.add(services_.get<providers::FileTransferModeService>().send(!isOn).listen(
+    requests_.add(services_.fileTransfer.send(!isOn).listen(
         [](bool) {}, logFailure("Switching the file transfer mode")));
   });
 }

@@ -8,11 +8,35 @@
 #include "core/stream.h"
 #include "core/subscription.h"
 #include "models/parameter/parameter_type.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/device_error_service.h"
+#include "providers/device/device_initialization_service.h"
+#include "providers/device/file_transfer_mode_service.h"
+#include "providers/device/parameter/factory_reset_service.h"
+#include "providers/device/parameter/midi/link_check_service.h"
 #include "providers/device/parameter/sd_card_test_service.h"
+#include "providers/device/parameter/sound_pad_assign_service.h"
+#include "providers/platform/app_version_service.h"
 #include "ui/main/main_model.h"
 
 namespace ui {
+
+// The services the main screen reads and calls. They are created at start-up
+// (providers::startServices) and outlive the screen.
+struct MainServices {
+  providers::DeviceInitializationService& initialization;
+  providers::DeviceErrorService& errors;
+  providers::AudioIfModeInterruptionService& interruption;
+  providers::SdCardTestService& sdCardTest;
+  providers::FileTransferModeService& fileTransfer;
+  providers::AppVersionService& appVersion;
+  providers::SoundPadAssignService& soundPadAssign;
+  providers::FactoryResetService& factoryReset;
+  providers::LinkCheckService& linkCheck;
+
+  // Fetched from the program's container.
+  static MainServices of(core::ServiceContainer& services);
+};
 
 // Everything the main screen shows outside its dialogs, rebuilt on every value.
 struct MainView {
@@ -60,26 +84,25 @@ class MainScreen {
 };
 
 // The main screen's state: turns the services' streams into what the screen shows and
-// into its dialogs. It owns no device state.
+// into its dialogs. It owns no device state and creates no service.
 //
-// Created, it asks the container for DeviceInitializationService, DeviceErrorService,
-// AudioIfModeInterruptionService and SdCardTestService, in this order (the first
-// creates the device link and starts connecting), and subscribes to them in that
-// order; then, as its first build, it asks for DeviceKeepAliveService,
-// AuxPrePostService, EfxParamService (to create them) and FileTransferModeService, and
-// shows the screen. Every value of isInitialized closes all dialogs first, also one
-// equal to the last; a change of isInterrupted does too. Every dialog operation closes all dialogs before
-// it opens its own, so at most one is open (the file transfer question and the link
-// notice open above the screen as it is). Destroying it (the program ends) cancels its
-// subscriptions and whatever it started that is still under way.
+// Created, it subscribes to DeviceInitializationService.isInitialized,
+// DeviceErrorService.onReceived, AudioIfModeInterruptionService.isInterrupted,
+// SdCardTestService.onTime and LinkCheckService.problems, in this order; then, as its
+// first build, to the file transfer mode, the application's version and the device's
+// version and model, and shows the screen. Every value of isInitialized closes all
+// dialogs first, also one equal to the last; a change of isInterrupted does too. Every
+// dialog operation closes all dialogs before it opens its own, so at most one is open
+// (the file transfer question and the link notice open above the screen as it is).
+// Destroying it (the program ends) cancels its subscriptions and whatever it started
+// that is still under way.
 //
-// `linkProblems`: what keeps the editor from reaching any device (see LinkCheck); the
-// notice for it is shown while the device is not initialized, until the user
-// dismisses it or the problem changes. UI thread; `services` and `screen` outlive it.
+// The notice about what keeps the editor from any device (LinkCheckService) is shown
+// while the device is not initialized, until the user dismisses it or the problem
+// changes. UI thread; the services and `screen` outlive it.
 class MainState {
  public:
-  MainState(core::ServiceContainer& services, MainScreen& screen,
-            core::Stream<LinkProblem> linkProblems = core::Stream<LinkProblem>::never());
+  MainState(const MainServices& services, MainScreen& screen);
   MainState(const MainState&) = delete;
   MainState& operator=(const MainState&) = delete;
 
@@ -96,7 +119,7 @@ class MainState {
   void handleAudioIfModeInterruption(bool value);
   void handleDeviceError(const providers::DeviceError& error);
   void handleSdCardTestTime(const providers::SdCardTestTime& testTime);
-  void handleLinkProblem(LinkProblem problem);
+  void handleLinkProblem(providers::LinkProblem problem);
   void showErrorDialog(const providers::DeviceError& error);
   void showResampleDialog(const providers::DeviceError& error);
   void showConvertingDialog();
@@ -109,11 +132,11 @@ class MainState {
   // dialogs; an error leaves the screen as it is.
   void awaitAnswer(const core::Stream<bool>& answer, const char* what);
 
-  core::ServiceContainer& services_;
+  MainServices services_;
   MainScreen& screen_;
   MainView view_;
   std::optional<FileTransferModeStatus> fileTransferStatus_;
-  LinkProblem linkProblem_ = LinkProblem::none;
+  providers::LinkProblem linkProblem_ = providers::LinkProblem::none;
   bool linkNoticeDismissed_ = false;
   // Work the screen started and lets run to its end: file transfer switches and the
   // answers to the device's questions.

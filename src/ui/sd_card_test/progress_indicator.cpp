@@ -7,7 +7,7 @@
 
 #include "constants/app_styles.h"
 #include "ui/sd_card_test/dialog_text.h"
-#include "ui/sd_card_test/sd_card_test_state.h"
+#include "ui/sd_card_test/sd_card_test_model.h"
 #include "ui/shared/look.h"
 
 namespace ui {

@@ -10,12 +10,10 @@
 #include "ui/sd_card_test/progress_indicator.h"
 #include "ui/shared/asset_image.h"
 #include "ui/shared/dialog/dialog_stack.h"
-#include "ui/shared/widget_subscription.h"
 
 namespace ui {
 
 using constants::AppColors;
-using providers::SdCardTestProgress;
 
 namespace {
 
@@ -35,8 +33,6 @@ SdCardTestDialog::SdCardTestDialog(providers::SdCardTestService& service,
                                    std::optional<providers::SdCardTestTime> testTime, QWidget* parent)
     : AppMessageDialogContainer(sdCardTestTitle(testTime.has_value()), boxOptions(), parent),
       state_(std::make_unique<SdCardTestDialogState>(service, testTime, [this] { present(); })) {
-  listen(this, service.onProgress(), [this](const SdCardTestProgress& progress) { state_->takeProgress(progress); });
-  listen(this, service.onResult(), [this](bool passed) { state_->takeResult(passed); });
   present();
 }
 
@@ -59,37 +55,31 @@ void SdCardTestDialog::present() {
   if (shownStep_ != state_->step()) showStep();
   if (indicator_ != nullptr) {
     indicator_->setProgress(state_->progress());
-    indicator_->setText(state_->step() == SdCardTestState::testing ? testingText(state_->testingPhase())
-                                                                   : resultText(state_->result()));
+    indicator_->setText(indicatorText(state_->step(), state_->testingPhase(), state_->result()));
   }
 }
 
 // A new step brings its own content and buttons.
 void SdCardTestDialog::showStep() {
-  const SdCardTestState step = state_->step();
+  const SdCardTestStep step = state_->step();
   shownStep_ = step;
   indicator_ = nullptr;
   lines_.clear();
   QWidget* content = nullptr;
-  switch (step) {
-    case SdCardTestState::executionConfirm: {
-      content = new QWidget;
-      auto* column = new QVBoxLayout(content);
-      column->setContentsMargins(0, 0, 0, 0);
-      column->setSpacing(2);
-      lines_ = {dialogText(executionQuestion(state_->testTime()), content),
-                dialogText("Audio output will stop during the test.", content, AppColors::warning, QFont::DemiBold)};
-      for (QLabel* line : lines_) column->addWidget(line, 0, Qt::AlignLeft);
-      break;
+  const auto questions = questionLines(step, state_->testTime());
+  if (questions.empty()) {
+    content = indicator_ = new ProgressIndicator;
+  } else {
+    content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    for (const auto& line : questions) {
+      QLabel* label = line.isWarning ? dialogText(line.text, content, AppColors::warning, QFont::DemiBold)
+                                     : dialogText(line.text, content);
+      column->addWidget(label, 0, Qt::AlignLeft);
+      lines_.push_back(label);
     }
-    case SdCardTestState::testing:
-    case SdCardTestState::testResult:
-      content = indicator_ = new ProgressIndicator;
-      break;
-    case SdCardTestState::cancelConfirm:
-      content = dialogText(cancelQuestion(state_->isFull()));
-      lines_ = {static_cast<QLabel*>(content)};
-      break;
   }
   setContent(content);
   setFixedHeight(indicator_ != nullptr ? progressBoxHeight : boxHeight);

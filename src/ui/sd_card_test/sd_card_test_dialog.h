@@ -17,9 +17,9 @@ class ProgressIndicator;
 // Leads the user through one SD card test run: asks for the confirmation the device
 // waits for, shows the test's progress, lets the user stop it, and shows the result. A
 // message box with the warning icon, titled after the test; what it shows and does comes
-// from SdCardTestDialogState. It listens to the device's progress and result reports for
-// as long as it exists; being closed from outside (the screen closing all dialogs) sends
-// nothing. `service` outlives it. UI thread only.
+// from SdCardTestDialogState, which listens to the device's progress and result reports
+// for as long as the dialog exists; being closed from outside (the screen closing all
+// dialogs) sends nothing. `service` outlives it. UI thread only.
 class SdCardTestDialog : public AppMessageDialogContainer {
  public:
   // No time: the quick test; the full test's estimated time otherwise.
@@ -44,7 +44,7 @@ class SdCardTestDialog : public AppMessageDialogContainer {
   void press(SdCardTestButton button);
 
   std::unique_ptr<SdCardTestDialogState> state_;
-  std::optional<SdCardTestState> shownStep_;
+  std::optional<SdCardTestStep> shownStep_;
   ProgressIndicator* indicator_ = nullptr;
   std::vector<QLabel*> lines_;
 };

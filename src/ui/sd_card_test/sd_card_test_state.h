@@ -2,53 +2,20 @@
 
 #include <functional>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "core/scheduler.h"
 #include "core/subscription.h"
 #include "providers/device/parameter/sd_card_test_service.h"
+#include "ui/sd_card_test/sd_card_test_model.h"
 
 namespace ui {
 
-// The steps of one SD card test run, in the order a run goes through them.
-enum class SdCardTestState { executionConfirm, testing, testResult, cancelConfirm };
-
-// The dialog's buttons. What "Cancel" and "OK" do depends on the step.
-enum class SdCardTestButton { execute, cancel, stop, ok };
-
-std::string buttonCaption(SdCardTestButton button);
-
-// "SD Card Full Test" or "SD Card Quick Test".
-std::string sdCardTestTitle(bool isFull);
-// The question before a test; a full test tells its estimated time (no time: the quick
-// test).
-std::string executionQuestion(const std::optional<providers::SdCardTestTime>& testTime);
-// The question before a running test is stopped.
-std::string cancelQuestion(bool isFull);
-// "Result: Pass" or "Result: Fail"; empty before the device has told the result.
-std::string resultText(std::optional<bool> result);
-// The running test's animated text for `phase` 0 to 3, always 10 characters long.
-std::string testingText(int phase);
-
-// The progress indicator's bar is this wide; its blue part shows the percentage done.
-inline constexpr int progressBarWidth = 300;
-// How much of the bar is filled at `value` percent (clamped to 0..100).
-int progressFillWidth(int value);
-
-// The write load line under the bar: "Average: 12%" and "Max: 57%".
-struct LoadTexts {
-  std::string average;
-  std::string max;
-  friend bool operator==(const LoadTexts&, const LoadTexts&) = default;
-};
-// None unless the device reported both the average and the maximum.
-std::optional<LoadTexts> loadTexts(const providers::SdCardTestProgress& progress);
-
 // What the SD card test dialog shows and what its buttons do, without Qt: the step, the
-// latest progress and the result the dialog is given, and the running test's animation.
-// The answers to the device are sent without waiting and keep going after the dialog
-// has closed; their outcome is ignored (a failure is logged).
+// latest progress and the result the device reports, and the running test's animation.
+// Created, it listens to the service's progress and result reports for as long as it
+// lives. The answers to the device are sent without waiting and keep going after the
+// dialog has closed; their outcome is ignored (a failure is logged).
 //
 // `service` outlives the object. Loop thread only.
 class SdCardTestDialogState {
@@ -66,35 +33,38 @@ class SdCardTestDialogState {
   // Full test: the device gave its estimated time; quick test otherwise.
   bool isFull() const { return testTime_.has_value(); }
   const std::optional<providers::SdCardTestTime>& testTime() const { return testTime_; }
-  SdCardTestState step() const { return step_; }
+  SdCardTestStep step() const { return step_; }
   const providers::SdCardTestProgress& progress() const { return progress_; }
   std::optional<bool> result() const { return result_; }
   // 0 to 3; starts at 0 each time the testing step is entered.
   int testingPhase() const { return testingPhase_; }
   // The step's buttons, left to right.
-  std::vector<SdCardTestButton> buttons() const;
+  std::vector<SdCardTestButton> buttons() const { return stepButtons(step_); }
 
-  // Taken in every step (shown only while testing and with the result).
+  // The device's reports, as the service delivers them: a progress is taken in every
+  // step (shown only while testing and with the result); a result is shown whatever
+  // the step, the stop question included.
   void takeProgress(const providers::SdCardTestProgress& progress);
-  // Shows the result whatever the step, the stop question included.
   void takeResult(bool passed);
   // Does what `button` does in this step. True when the dialog closes now. A button the
   // step does not have does nothing.
   [[nodiscard]] bool press(SdCardTestButton button);
 
  private:
-  void enter(SdCardTestState step);
+  void changed();
+  void enter(SdCardTestStep step);
   void confirm(bool isYes);
   void cancelTest();
 
   providers::SdCardTestService& service_;
   std::optional<providers::SdCardTestTime> testTime_;
   std::function<void()> onChange_;
-  SdCardTestState step_ = SdCardTestState::executionConfirm;
+  SdCardTestStep step_ = SdCardTestStep::executionConfirm;
   providers::SdCardTestProgress progress_;
   std::optional<bool> result_;
   int testingPhase_ = 0;
   core::Subscription testingTimer_;  // runs only in the testing step
+  core::SubscriptionBag reports_;    // last: cancelled before the rest goes
 };
 
 }  // namespace ui

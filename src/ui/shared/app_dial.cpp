@@ -142,7 +142,10 @@ void AppDial::showText() {
 
 void AppDial::dragBy(double dy) {
   const auto next = drag_.update(dy, config_.value, config_.min, config_.max);
-  if (next && config_.onChanged) config_.onChanged(*next);
+  if (!next || !config_.onChanged) return;
+  // A copy: the owner may replace the configuration, this callback with it, from inside.
+  const auto onChanged = config_.onChanged;
+  onChanged(*next);
 }
 
 void AppDial::startEditing() {
@@ -162,7 +165,9 @@ void AppDial::setReadOnly(bool readOnly, bool keepFocus) {
 }
 
 void AppDial::submit(const std::string& text) {
-  if (config_.onSubmitted) config_.onSubmitted(text);
+  if (!config_.onSubmitted) return;
+  const auto onSubmitted = config_.onSubmitted;  // the owner may replace it from inside
+  onSubmitted(text);
 }
 
 void AppDial::onFieldEdited(const QString& text) {

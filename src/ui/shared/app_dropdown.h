@@ -163,7 +163,7 @@ class AppAutoCloseDropdown : private detail::OwnMenuController, public AppDropdo
                        AppDropdownOptions options = {}, QWidget* parent = nullptr)
       : AppDropdown<T>(controller, std::move(value), std::move(items), std::move(onSelected), std::move(options),
                        parent) {
-    listen(this, isInitialized, [this](bool initialized) {
+    listen(this, isInitialized, "Closing a menu when the device goes", [this](bool initialized) {
       if (!initialized) controller.close();
     });
   }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <string>
 #include <utility>
 
+#include "core/log.h"
 #include "core/stream.h"
 
 namespace ui {
@@ -24,10 +26,12 @@ class WidgetSubscription final : public QObject {
 };
 
 // Listens to `stream` for as long as `owner` lives; `onValue` runs on the loop for every
-// value. Stream errors go to the developer log. The returned object belongs to `owner`.
+// value. A stream error goes to the developer log as "<what> failed: <message>", so
+// `what` names the source ("Listening to the aux send points"). The returned object
+// belongs to `owner`.
 template <class T, class OnValue>
-WidgetSubscription* listen(QObject* owner, const core::Stream<T>& stream, OnValue onValue) {
-  return new WidgetSubscription(owner, stream.listen(std::move(onValue)));
+WidgetSubscription* listen(QObject* owner, const core::Stream<T>& stream, std::string what, OnValue onValue) {
+  return new WidgetSubscription(owner, stream.listen(std::move(onValue), core::logFailure(std::move(what))));
 }
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "models/parameter/parameter_change.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/parameter/parameter_service.h"
 #include "sim/responder/device_messages.h"
 #include "support/bytes.h"

@@ -12,6 +12,7 @@
 #include "providers/device/device_error_service.h"
 #include "providers/device/device_initialization_service.h"
 #include "providers/device/device_keep_alive_service.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/parameter/aux_pre_post_service.h"
 #include "providers/device/parameter/efx_param_service.h"

@@ -28,8 +28,14 @@ struct ServiceRig {
 
   // `clockStart`: what the local clock reads when the loop's clock reads 0.
   explicit ServiceRig(providers::LocalDateTime clockStart = VirtualLocalClock::kDefaultStart) : clock(clockStart) {
-    providers::registerServiceGraph(*services,
-                                    providers::Platform{midi, sleepWake, std::make_shared<FixedPackageInfo>(), clock});
+    setLoadedPlugins({});
+  }
+
+  // As if only these plug-ins had loaded at start-up. Before the first service is asked
+  // for.
+  void setLoadedPlugins(providers::LoadedPlugins loaded) {
+    providers::registerServiceGraph(
+        *services, providers::Platform{midi, sleepWake, std::make_shared<FixedPackageInfo>(), clock, loaded});
   }
 
   template <class S>

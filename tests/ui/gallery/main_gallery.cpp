@@ -12,12 +12,12 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/subjects.h"
 #include "core/virtual_scheduler.h"
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/parameter/sd_card_test_service.h"
 #include "providers/device/parameter/sound_pad_assign_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
+#include "providers/graph/service_graph.h"
 #include "support/graph/service_rig.h"
 #include "ui/aux_send_point/aux_send_point_dialog.h"
 #include "ui/effect_parameter/effect_parameter_dialog.h"
@@ -130,16 +130,17 @@ int main(int argc, char** argv) {
 
   {  // No device plugged in.
     test_support::ServiceRig rig;
+    providers::startServices(*rig.services);
     ui::Main main(*rig.services);
     showWindow(main);
     shots.advance(2000);
     shots.save(main, "main_waiting");
   }
   {  // No MIDI system on the computer.
-    core::ValueHolder<ui::LinkProblem> problem{ui::LinkProblem::noMidiSystem};
     test_support::ServiceRig rig;
     rig.midi.setMidiSystems({});
-    ui::Main main(*rig.services, problem.stream());
+    providers::startServices(*rig.services);
+    ui::Main main(*rig.services);
     showWindow(main);
     shots.advance(2000);
     shots.save(main, "main_no_midi_system");
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
   {  // A Mirel, found and initialized.
     test_support::ServiceRig rig;
     rig.midi.addDevice();
+    providers::startServices(*rig.services);
     ui::Main main(*rig.services);
     showWindow(main);
     for (int waited = 0; waited < 30'000 && !main.view().initialized; waited += 100) shots.advance(100);

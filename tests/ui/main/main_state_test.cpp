@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "core/subjects.h"
+#include "providers/graph/service_graph.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/file_transfer_mode_service.h"
+#include "providers/device/parameter/factory_reset_service.h"
 #include "providers/device/parameter/sd_card_test_service.h"
-#include "support/graph/connected_fixture.h"
+#include "support/graph/service_rig.h"
+#include "support/loop/loop_fixture.h"
 
 namespace ui {
 namespace {
@@ -57,24 +61,40 @@ class RecordingScreen final : public MainScreen {
   std::function<void()> onDismiss;
 };
 
-class MainStateTest : public test_support::ConnectedFixture {
+class MainStateTest : public test_support::LoopFixture {
  protected:
-  // The state over a device that is connected and initialized.
+  // The state over a device that is connected and initialized, as the program starts it.
   sim::Session& startConnected() {
-    auto& device = connect<providers::DeviceErrorService>();
-    state = std::make_unique<MainState>(*rig.services, screen, problems.stream());
+    auto& device = rig.midi.addDevice();
+    startAlone();
+    for (int waited = 0; waited < 30'000 && !screen.shown.initialized; waited += 100) advance(100);
+    EXPECT_TRUE(screen.shown.initialized) << "the device was not initialized";
     advance(10);
     screen.take();
+    rig.midi.clearTraffic();
+    log.clear();
     return device;
   }
   // The state with no device at all.
   void startAlone() {
-    state = std::make_unique<MainState>(*rig.services, screen, problems.stream());
+    providers::startServices(*rig.services);
+    const MainServices s = MainServices::of(*rig.services);
+    state = std::make_unique<MainState>(
+        MainServices{s.initialization, s.errors, s.interruption, s.sdCardTest, s.fileTransfer, s.appVersion,
+                     s.soundPadAssign, factoryReset != nullptr ? *factoryReset : s.factoryReset, s.linkCheck},
+        screen);
     advance(10);
   }
+  // The computer's MIDI systems change; the link check notices at its next look.
+  void setMidiSystems(std::vector<std::string> names) {
+    rig.midi.setMidiSystems(std::move(names));
+    advance(providers::LinkCheckService::kPeriod.count());
+  }
 
+  test_support::ServiceRig rig;
+  test_support::ServiceRig unreachable;  // the same services with no device behind them
+  providers::FactoryResetService* factoryReset = nullptr;  // none: the rig's
   RecordingScreen screen;
-  core::ValueHolder<LinkProblem> problems{LinkProblem::none};
   std::unique_ptr<MainState> state;
 };
 
@@ -121,11 +141,13 @@ TEST_F(MainStateTest, LeavingAFileAsItIsShowsNoProcessingAndClosesTheDialogsOnTh
 }
 
 TEST_F(MainStateTest, AFailedResetAnswerLeavesTheScreenAsItIs) {
+  // The answer goes where nothing answers (a silent device would also end the link,
+  // which closes the dialogs for its own reason).
+  factoryReset = &unreachable.get<providers::FactoryResetService>();
   auto& device = startConnected();
   device.device().raiseError(3);
   advance(50);
   ASSERT_THAT(screen.take(), ElementsAre("closeAll", "reset Reset All Settings"));
-  device.responder().faults().silent = true;
   screen.onReset(true);
   advance(10'000);  // every attempt unanswered: the answer's stream ends with an error
   EXPECT_THAT(screen.take(), IsEmpty());
@@ -146,34 +168,30 @@ TEST_F(MainStateTest, TheFileTransferQuestionAskedWhileTheHeaderWasDisabledSwitc
 TEST_F(MainStateTest, ALinkNoticeComesBackAfterTheDialogsCloseUntilDismissed) {
   startAlone();
   screen.take();
-  problems.add(LinkProblem::midiPluginMissing);
-  advance(10);
-  EXPECT_THAT(screen.take(), ElementsAre("closeNotice", "closeNotice", "notice MIDI Plug-in Missing"));
+  setMidiSystems({});
+  EXPECT_THAT(screen.take(), ElementsAre("closeNotice", "closeNotice", "notice No MIDI System"));
   auto& initialization = rig.get<providers::DeviceInitializationService>();
   initialization.initialize();  // not initialized again: the dialogs close
   advance(10);
-  EXPECT_THAT(screen.take(), ElementsAre("closeAll", "closeNotice", "notice MIDI Plug-in Missing"));
+  EXPECT_THAT(screen.take(), ElementsAre("closeAll", "closeNotice", "notice No MIDI System"));
 
   screen.onDismiss();
   initialization.initialize();
   advance(10);
   EXPECT_THAT(screen.take(), ElementsAre("closeAll")) << "read once is enough";
 
-  problems.add(LinkProblem::noMidiSystem);
-  advance(10);
-  EXPECT_THAT(screen.take(), ElementsAre("closeNotice", "closeNotice", "notice No MIDI System"));
-  problems.add(LinkProblem::none);
-  advance(10);
+  setMidiSystems({"JACK"});
   EXPECT_THAT(screen.take(), ElementsAre("closeNotice"));
+  setMidiSystems({});
+  EXPECT_THAT(screen.take(), ElementsAre("closeNotice", "closeNotice", "notice No MIDI System")) << "a new problem";
 }
 
 TEST_F(MainStateTest, OnlyTheSleepWakeNoticeIsShownWithADeviceConnected) {
+  rig.setLoadedPlugins({true, false});
   startConnected();
-  problems.add(LinkProblem::noMidiSystem);
-  advance(10);
+  setMidiSystems({});
   EXPECT_THAT(screen.take(), ElementsAre("closeNotice"));
-  problems.add(LinkProblem::sleepWakePluginMissing);
-  advance(10);
+  setMidiSystems({"JACK"});
   EXPECT_THAT(screen.take(), ElementsAre("closeNotice", "closeNotice", "notice Sleep/Wake Plug-in Missing"));
 }
 

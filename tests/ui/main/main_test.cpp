@@ -11,6 +11,8 @@
 #include "constants/app_images.h"
 #include "constants/app_styles.h"
 #include "core/subjects.h"
+#include "providers/graph/service_graph.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/parameter/factory_reset_service.h"
 #include "providers/device/parameter/parameter_service.h"
@@ -42,7 +44,8 @@ class MainTest : public ui_test::WidgetTest {
   // plugged in (when `withDevice`), run until the device is initialized.
   void start(bool withDevice = true, test_support::FakeDeviceOptions device = {}) {
     if (withDevice) rig.midi.addDevice(std::move(device));
-    main = std::make_unique<Main>(*rig.services, linkProblems.stream());
+    providers::startServices(*rig.services);
+    main = std::make_unique<Main>(*rig.services);
     main->resize(1280, 800);
     showActive(*main);
     if (!withDevice) return runLoop();
@@ -81,7 +84,6 @@ class MainTest : public ui_test::WidgetTest {
   AppImageButton& fileTransferButton() const { return *main->header()->fileTransferButton(); }
   std::string connectedImage() const { return main->header()->connectedLabel()->assetPath(); }
 
-  core::ValueHolder<LinkProblem> linkProblems{LinkProblem::none};
   test_support::ServiceRig rig;
   std::unique_ptr<Main> main;  // goes before the services
 };
@@ -359,13 +361,13 @@ class MainSdCardTest : public MainTest {
   }
   // Runs the device's test until the dialog shows a result.
   void runToTheResult() {
-    const auto step = [this]() -> std::optional<SdCardTestState> {
+    const auto step = [this]() -> std::optional<SdCardTestStep> {
       const SdCardTestDialog* shown = dialog();
       if (shown == nullptr) return std::nullopt;
       return shown->state().step();
     };
-    for (int waited = 0; waited < 60'000 && step() != SdCardTestState::testResult; waited += 100) advance(100);
-    ASSERT_EQ(step(), SdCardTestState::testResult);
+    for (int waited = 0; waited < 60'000 && step() != SdCardTestStep::testResult; waited += 100) advance(100);
+    ASSERT_EQ(step(), SdCardTestStep::testResult);
   }
 
   static constexpr const char* answerPrefix = "F0 52 00 00 31 12";  // an answer to a device question
@@ -584,8 +586,8 @@ TEST_F(MainTest, TheButtonAsksThenSwitchesIntoAndOutOfFileTransferMode) {
   EXPECT_TRUE(main->fileTransferOverlay()->isVisible());
   EXPECT_EQ(main->fileTransferOverlay()->title().toStdString(), "File Transfer Mode");
   EXPECT_EQ(main->fileTransferOverlay()->message().toStdString(),
-            "The Mirel is in File Transfer Mode.\nIf you want to exit from File Transfer Mode, please press the "
-            "\"Exit File Transfer Mode\" button.");
+            "The Mirel is in File Transfer Mode.\nIf you want to exit from File Transfer Mode,\nplease press the "
+            "\"Exit File Transfer\" button.");
   EXPECT_TRUE(main->fileTransferOverlay()->actionButtons().empty());
   EXPECT_TRUE(main->backdrop()->isBlocked());
   EXPECT_TRUE(fileTransferButton().isActive());
@@ -620,16 +622,44 @@ TEST_F(MainTest, TheOverlayStaysWhileTheDeviceIsGoneInFileTransferMode) {
   EXPECT_FALSE(main->fileTransferOverlay()->isVisible());
 }
 
+TEST_F(MainTest, ADialogOpenInFileTransferModeStaysAboveTheOverlayAndAnswerable) {
+  start();
+  ASSERT_EQ(device().device().set(ParameterType::sdCardReaderMode, std::nullopt, 1), std::nullopt);
+  advance(100);
+  ASSERT_TRUE(main->fileTransferOverlay()->isVisible());
+  device().device().raiseError(7);
+  advance(50);
+  ASSERT_EQ(openDialogs(), 1);
+  ASSERT_EQ(device().device().set(ParameterType::sdCardReaderMode, std::nullopt, 1), std::nullopt);  // told again
+  advance(100);
+  choose("OK");
+  EXPECT_EQ(openDialogs(), 0);
+}
+
 // --- what keeps the editor from any device ------------------------------------------------
 
+TEST_F(MainTest, ANewInitializationClosesEveryDialogNotOnlyTheTopOne) {
+  rig.midi.addDevice().responder().faults().foreignIdentity = true;
+  start(false);
+  for (int waited = 0; waited < 30'000 && openDialogs() == 0; waited += 100) advance(100);
+  ASSERT_EQ(top()->title().toStdString(), "Invalid Device");
+  rig.midi.setMidiSystems({});
+  advance(providers::LinkCheckService::kPeriod.count());
+  ASSERT_EQ(openDialogs(), 2) << "the notice above the error";
+  rig.get<providers::DeviceInitializationService>().initialize();
+  advance(10);
+  ASSERT_EQ(openDialogs(), 1) << "both closed, then the notice again";
+  EXPECT_EQ(top()->title().toStdString(), "No MIDI System");
+}
+
 TEST_F(MainTest, ALinkProblemIsToldWhileNoDeviceIsFoundAndGoesWithTheProblem) {
-  linkProblems.add(LinkProblem::noMidiSystem);
+  rig.midi.setMidiSystems({});
   start(false);
   ASSERT_NE(top(), nullptr);
   EXPECT_EQ(top()->title().toStdString(), "No MIDI System");
   EXPECT_EQ(captions(*top()), std::vector<std::string>{"OK"});
-  linkProblems.add(LinkProblem::none);
-  runLoop();
+  rig.midi.setMidiSystems({"JACK"});
+  advance(providers::LinkCheckService::kPeriod.count());
   EXPECT_EQ(openDialogs(), 0);
 }
 

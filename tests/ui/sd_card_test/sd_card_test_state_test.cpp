@@ -1,5 +1,6 @@
-// The SD card test dialog without widgets: its texts, its steps and what they send to
-// the simulated device, and the running test's animation on virtual time.
+// The SD card test dialog's state without widgets: its steps, what they send to the
+// simulated device, the device's reports, and the running test's animation on virtual
+// time.
 
 #include "ui/sd_card_test/sd_card_test_state.h"
 
@@ -16,74 +17,6 @@ namespace {
 
 using providers::SdCardTestProgress;
 using providers::SdCardTestTime;
-
-// --- texts -------------------------------------------------------------------------------
-
-struct QuestionCase {
-  const char* name;
-  friend std::ostream& operator<<(std::ostream& out, const QuestionCase& c) { return out << c.name; }
-  std::optional<SdCardTestTime> testTime;
-  std::string title;
-  std::string question;
-  std::string stopQuestion;
-};
-
-class SdCardTestTexts : public ::testing::TestWithParam<QuestionCase> {};
-
-TEST_P(SdCardTestTexts, NameTheTestAndTheFullTestsTimeInTwoDigitsAtLeast) {
-  const bool isFull = GetParam().testTime.has_value();
-  EXPECT_EQ(sdCardTestTitle(isFull), GetParam().title);
-  EXPECT_EQ(executionQuestion(GetParam().testTime), GetParam().question);
-  EXPECT_EQ(cancelQuestion(isFull), GetParam().stopQuestion);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Tests, SdCardTestTexts,
-    ::testing::Values(
-        QuestionCase{"Quick", std::nullopt, "SD Card Quick Test", "Execute SD Card Quick Test?",
-                     "Stop SD Card Quick Test?"},
-        QuestionCase{"FullTwoAndAHalfHours", SdCardTestTime{2, 30}, "SD Card Full Test",
-                     "Execute SD Card Full Test? (Estimated Time: 02h 30m)", "Stop SD Card Full Test?"},
-        QuestionCase{"FullOneDigitEach", SdCardTestTime{1, 5}, "SD Card Full Test",
-                     "Execute SD Card Full Test? (Estimated Time: 01h 05m)", "Stop SD Card Full Test?"},
-        QuestionCase{"FullUnderAMinute", SdCardTestTime{0, 0}, "SD Card Full Test",
-                     "Execute SD Card Full Test? (Estimated Time: 00h 00m)", "Stop SD Card Full Test?"},
-        QuestionCase{"FullThreeDigitHours", SdCardTestTime{127, 59}, "SD Card Full Test",
-                     "Execute SD Card Full Test? (Estimated Time: 127h 59m)", "Stop SD Card Full Test?"}),
-    test_support::RowName());
-
-TEST(SdCardTestResultText, SaysPassOrFailAndNothingBeforeTheResult) {
-  EXPECT_EQ(resultText(true), "Result: Pass");
-  EXPECT_EQ(resultText(false), "Result: Fail");
-  EXPECT_EQ(resultText(std::nullopt), "");
-}
-
-struct ProgressCase {
-  const char* name;
-  friend std::ostream& operator<<(std::ostream& out, const ProgressCase& c) { return out << c.name; }
-  SdCardTestProgress progress;
-  int fill;
-  std::optional<LoadTexts> load;
-};
-
-class SdCardTestProgressShown : public ::testing::TestWithParam<ProgressCase> {};
-
-TEST_P(SdCardTestProgressShown, FillsTheBarByThePercentageAndTellsTheLoadOnlyWhenBothAreKnown) {
-  EXPECT_EQ(progressFillWidth(GetParam().progress.value), GetParam().fill);
-  EXPECT_EQ(loadTexts(GetParam().progress), GetParam().load);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Records, SdCardTestProgressShown,
-    ::testing::Values(ProgressCase{"NoLoadAtForty", {std::nullopt, std::nullopt, 40}, 120, std::nullopt},
-                      ProgressCase{"Done", {12, 57, 100}, 300, LoadTexts{"Average: 12%", "Max: 57%"}},
-                      ProgressCase{"NotStarted", {0, 0, 0}, 0, LoadTexts{"Average: 0%", "Max: 0%"}},
-                      ProgressCase{"RoundsDown", {8, 20, 33}, 99, LoadTexts{"Average: 8%", "Max: 20%"}},
-                      ProgressCase{"AverageAlone", {12, std::nullopt, 50}, 150, std::nullopt},
-                      ProgressCase{"MaxAlone", {std::nullopt, 57, 50}, 150, std::nullopt},
-                      ProgressCase{"OverFullStaysInTheBar", {std::nullopt, std::nullopt, 127}, 300, std::nullopt},
-                      ProgressCase{"NegativeIsEmpty", {std::nullopt, std::nullopt, -3}, 0, std::nullopt}),
-    test_support::RowName());
 
 // --- steps over the simulated device --------------------------------------------------------
 
@@ -137,7 +70,7 @@ struct StepCase {
   friend std::ostream& operator<<(std::ostream& out, const StepCase& c) { return out << c.name; }
   bool isFull;
   std::vector<std::string> events;
-  std::optional<SdCardTestState> step;  // none: the dialog has closed
+  std::optional<SdCardTestStep> step;  // none: the dialog has closed
   bool running;                         // the device is testing afterwards
   std::optional<int> question;          // the device still waits for this answer
   bool sent;                            // the editor sent the device anything
@@ -159,10 +92,10 @@ TEST_P(SdCardTestSteps, FollowTheClicksAndResultsAndAnswerTheDevice) {
   EXPECT_EQ(!rig.midi.sentHex().empty(), c.sent);
 }
 
-constexpr auto kConfirm = SdCardTestState::executionConfirm;
-constexpr auto kTesting = SdCardTestState::testing;
-constexpr auto kResult = SdCardTestState::testResult;
-constexpr auto kStop = SdCardTestState::cancelConfirm;
+constexpr auto kConfirm = SdCardTestStep::executionConfirm;
+constexpr auto kTesting = SdCardTestStep::testing;
+constexpr auto kResult = SdCardTestStep::testResult;
+constexpr auto kStop = SdCardTestStep::cancelConfirm;
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SdCardTestSteps,
@@ -210,6 +143,16 @@ TEST_F(SdCardTestStateTest, ProgressIsKeptThroughTheStopQuestionAndUnderTheResul
   EXPECT_EQ(resultText(state->result()), "Result: Fail");
 }
 
+TEST_F(SdCardTestStateTest, ListensToTheDevicesReportsItself) {
+  open(false);
+  sim->device().setTestsPass(false);
+  ASSERT_FALSE(state->press(SdCardTestButton::execute));
+  for (int waited = 0; waited < 60'000 && state->step() != kResult; waited += 100) advance(100);
+  EXPECT_EQ(state->step(), kResult);
+  EXPECT_EQ(state->progress().value, 100);
+  EXPECT_EQ(state->result(), false);
+}
+
 // --- the running test's animation --------------------------------------------------------------
 
 TEST_F(SdCardTestStateTest, TheTestingTextGoesThroughItsFourFormsEveryFourSeconds) {
@@ -234,9 +177,8 @@ TEST_F(SdCardTestStateTest, TheAnimationStopsOutsideTheTestAndStartsAgainFromIts
   advance(2500);
   ASSERT_EQ(state->testingPhase(), 2);
   ASSERT_FALSE(state->press(SdCardTestButton::stop));
-  const int changesAtStop = changes;
   advance(5000);
-  EXPECT_EQ(changes, changesAtStop) << "no animation under the stop question";
+  EXPECT_EQ(state->testingPhase(), 2) << "no animation under the stop question";
 
   ASSERT_FALSE(state->press(SdCardTestButton::cancel));
   EXPECT_EQ(state->testingPhase(), 0);
@@ -246,9 +188,8 @@ TEST_F(SdCardTestStateTest, TheAnimationStopsOutsideTheTestAndStartsAgainFromIts
   EXPECT_EQ(state->testingPhase(), 1);
 
   state->takeResult(true);
-  const int changesAtResult = changes;
   advance(5000);
-  EXPECT_EQ(changes, changesAtResult) << "no animation under the result";
+  EXPECT_EQ(state->testingPhase(), 1) << "no animation under the result";
 }
 
 TEST_F(SdCardTestStateTest, GoingAwayEndsTheAnimationsTimer) {

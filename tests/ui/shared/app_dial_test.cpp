@@ -73,6 +73,41 @@ TEST_F(AppDialTest, VerticalMouseDragReportsStepsAndIgnoresSidewaysMovement) {
   EXPECT_NEAR(dial->dragAccumulator(), -0.0439, 1e-9);
 }
 
+// What an owner's callback holds, and whether it was still held when the callback had
+// replaced the dial's configuration (file-level: nothing of the callback is read after
+// the replacement).
+std::weak_ptr<int> heldByTheCallback;
+bool stillHeldAfterTheReplacement = false;
+
+TEST_F(AppDialTest, AnOwnerMayReplaceTheConfigurationFromInsideItsCallbacks) {
+  // The effect dialog stores every value and sets the dial's next configuration at once.
+  auto rebuildFromInside = [this](AppDialConfig next) {
+    auto held = std::make_shared<int>(0);
+    heldByTheCallback = held;
+    next.onChanged = [this, held](int v) {
+      dial->setConfig(config(v));
+      stillHeldAfterTheReplacement = !heldByTheCallback.expired();
+    };
+    next.onSubmitted = [this, held](const std::string&) {
+      dial->setConfig(config(5));
+      stillHeldAfterTheReplacement = !heldByTheCallback.expired();
+    };
+    dial->setConfig(std::move(next));
+  };
+  rebuildFromInside(config(17));
+  QTest::mousePress(control(), Qt::LeftButton, {}, QPoint(32, 30));
+  QTest::mouseMove(control(), QPoint(32, 20));
+  QTest::mouseRelease(control(), Qt::LeftButton, {}, QPoint(32, 20));
+  EXPECT_TRUE(stillHeldAfterTheReplacement) << "the running drag callback was freed";
+
+  rebuildFromInside(config(17));
+  stillHeldAfterTheReplacement = false;
+  doubleClickDial();
+  QTest::keyClick(field(), Qt::Key_Return);
+  EXPECT_TRUE(stillHeldAfterTheReplacement) << "the running submit callback was freed";
+  EXPECT_EQ(field()->text(), "5");
+}
+
 TEST_F(AppDialTest, PaintsTheDiscTheTrackAndTheValueArcClockwiseFromLowerLeft) {
   // The control is 64 x 56; disc and ring share the centre (32, 32). The ring's stroke
   // runs between radius 24 and 32: its left, top and right points lie 1/6, 1/2 and 5/6 of

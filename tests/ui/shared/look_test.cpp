@@ -64,7 +64,7 @@ TEST_F(LookTest, ASubscriptionEndsWithItsWidget) {
   core::ValueHolder<int> value(1);
   std::vector<int> seen;
   auto* owner = new QWidget;
-  listen(owner, value.stream(), [&seen](int v) { seen.push_back(v); });
+  listen(owner, value.stream(), "Counting", [&seen](int v) { seen.push_back(v); });
   runLoop();
   value.add(2);
   delete owner;  // before the loop delivers 2
@@ -77,13 +77,22 @@ TEST_F(LookTest, ASubscriptionCanEndBeforeItsWidget) {
   core::ValueHolder<int> value(1);
   std::vector<int> seen;
   QWidget owner;
-  WidgetSubscription* subscription = listen(&owner, value.stream(), [&seen](int v) { seen.push_back(v); });
+  WidgetSubscription* subscription = listen(&owner, value.stream(), "Counting", [&seen](int v) { seen.push_back(v); });
   runLoop();
   EXPECT_TRUE(subscription->active());
   delete subscription;
   value.add(2);
   runLoop();
   EXPECT_EQ(seen, (std::vector<int>{1}));
+}
+
+TEST_F(LookTest, AStreamErrorNamesItsSource) {
+  core::EventSubject<int> values;
+  QWidget owner;
+  listen(&owner, values.stream(), "Listening to the pad states", [](int) {});
+  values.addError(core::Error::text("closed"));
+  runLoop();
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Listening to the pad states failed: closed"});
 }
 
 }  // namespace

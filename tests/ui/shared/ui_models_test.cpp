@@ -86,6 +86,7 @@ TEST(DialInputRules, DigitsOnlyAndLengthLimitAsTheEffectDialogUsesThem) {
                                         {"", "1a2", "12"},
                                         {"12", "123", "123"},
                                         {"123", "1234", "123"},  // full: the keystroke is refused
+                                        {"123", "9123", "123"},  // also one typed before the digits
                                         {"1", "98765", "987"},   // a long paste is cut
                                         {"17", "", ""},
                                         {"", "-5", "5"}}) {

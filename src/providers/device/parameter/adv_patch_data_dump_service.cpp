@@ -20,7 +20,7 @@ AdvPatchDataDumpService::AdvPatchDataDumpService(MidiMessageService& messages, A
           handleRequest(*type);
         }
       },
-      [](const core::Error& e) { core::log("Receiving device messages failed: " + e.message); }));
+      core::logFailure("Receiving device messages")));
 }
 
 void AdvPatchDataDumpService::handleRequest(AdvPatchDataType type) {

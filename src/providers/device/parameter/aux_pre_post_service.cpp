@@ -18,7 +18,7 @@ AuxPrePostService::AuxPrePostService(GlobalSettingDumpService& dumps, AdvPatchDa
   subscriptions_.add(
       core::merge(getDataFromGlobalSettingDump(), getDataFromAdvPatchDataDump(), getDataFromParameterChange())
           .listen([this](const AuxPrePostTable& table) { data_.add(table); },
-                  [](const core::Error& e) { core::log("Receiving aux send points failed: " + e.message); }));
+                  core::logFailure("Receiving aux send points")));
 }
 
 core::Stream<AuxPrePostTable> AuxPrePostService::getDataFromGlobalSettingDump() const {

@@ -18,7 +18,7 @@ DeviceDateTimeService::DeviceDateTimeService(ParameterChangeService& changes, Lo
                                [this](std::int64_t) { return std::optional<LocalDateTime>(clock_.now()); });
                          })
                          .listen([this](const std::optional<LocalDateTime>& t) { dateTime_.add(t); },
-                                 [](const core::Error& e) { core::log("The clock display failed: " + e.message); }));
+                                 core::logFailure("The clock display")));
 }
 
 core::Stream<bool> DeviceDateTimeService::send(const LocalDateTime& time) {

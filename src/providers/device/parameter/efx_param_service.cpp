@@ -14,7 +14,7 @@ EfxParamService::EfxParamService(GlobalSettingDumpService& dumps, AdvPatchDataDu
   subscriptions_.add(
       core::merge(getDataFromGlobalSettingDump(), getDataFromAdvPatchDataDump(), getDataFromParameterChange())
           .listen([this](const EfxParams& list) { data_.add(list); },
-                  [](const core::Error& e) { core::log("Receiving effect parameters failed: " + e.message); }));
+                  core::logFailure("Receiving effect parameters")));
 }
 
 core::Stream<EfxParams> EfxParamService::getDataFromGlobalSettingDump() const {

@@ -18,7 +18,7 @@ MidiCCMappingService::MidiCCMappingService(GlobalSettingDumpService& dumps, AdvP
   // followed: the list changes with the next dump.
   subscriptions_.add(core::merge(getDataFromGlobalSettingDump(), getDataFromAdvPatchDataDump())
                          .listen([this](const std::vector<int>& list) { data_.add(list); },
-                                 [](const core::Error& e) { core::log("Receiving MIDI CC numbers failed: " + e.message); }));
+                                 core::logFailure("Receiving MIDI CC numbers")));
 }
 
 core::Stream<std::vector<int>> MidiCCMappingService::getDataFromGlobalSettingDump() const {
@@ -75,9 +75,7 @@ core::Stream<core::Unit> MidiCCMappingService::setDefault() {
   return core::launch(advPatchData_.sendMidiCCNumberDefaultRequest()
                           .map([](const parameter::MidiCCNumberDefaultData&) { return core::Unit{}; })
                           .endOnError()
-                          .tapError([](const core::Error& e) {
-                            core::log("MidiCCMappingService.setDefault failed: " + e.message);
-                          }));
+                          .tapError(core::logFailure("MidiCCMappingService.setDefault")));
 }
 
 }  // namespace providers

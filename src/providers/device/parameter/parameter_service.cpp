@@ -13,7 +13,7 @@ using parameter::ParameterTypeExt::getGlobalSettingKey;
 
 ParameterService::ParameterService(GlobalSettingDumpService& dumps, ParameterChangeService& changes)
     : dumps_(dumps), changes_(changes) {
-  auto onError = [](const core::Error& e) { core::log("Receiving settings failed: " + e.message); };
+  const auto onError = core::logFailure("Receiving settings");
   subscriptions_.add(dumps_.onReceived().listen(
       [this](const parameter::GlobalSettingDump& dump) {
         *globalSettings_ = std::make_shared<const Table>(dump.settings());

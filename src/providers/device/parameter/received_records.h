@@ -23,7 +23,7 @@ core::Subscription publishParsed(const core::Stream<midi::Message>& received, Pa
           out.add(std::move(*record));
         }
       },
-      [](const core::Error& e) { core::log("Receiving device messages failed: " + e.message); });
+      core::logFailure("Receiving device messages"));
 }
 
 }  // namespace providers

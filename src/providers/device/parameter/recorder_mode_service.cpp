@@ -29,7 +29,7 @@ RecorderModeService::RecorderModeService(GlobalSettingDumpService& dumps, Parame
   subscriptions_.add(core::merge(dumps.onReceived().filterMap(getStateFromGlobalSettingDump),
                                  changes_.onReceived().filterMap(getStateFromParameterChange))
                          .listen([this](int mode) { recorderMode_.add(mode); },
-                                 [](const core::Error& e) { core::log("Receiving the recorder mode failed: " + e.message); }));
+                                 core::logFailure("Receiving the recorder mode")));
 }
 
 core::Stream<bool> RecorderModeService::send(int mode) {

@@ -12,7 +12,7 @@ SdCardInfoService::SdCardInfoService(RecorderEditorMessageService& recorderEdito
     : recorderEditor_(recorderEditor), advPatchData_(advPatchData), dumps_(dumps), fileNames_(fileNames) {
   subscriptions_.add(recorderEditor_.onReceived().listen(
       [this](const midi::SdCardRemainSend& report) { sdCardInfo_.add(SdCardInfo(report)); },
-      [](const core::Error& e) { core::log("Receiving SD card reports failed: " + e.message); }));
+      core::logFailure("Receiving SD card reports")));
 
   auto insertions = advPatchData_.onReceived().filter([](const parameter::AdvPatchDataDump& dump) {
     return std::holds_alternative<parameter::SdInsertedStateData>(dump.data());
@@ -25,9 +25,7 @@ SdCardInfoService::SdCardInfoService(RecorderEditorMessageService& recorderEdito
                                .endOnError();
                          })
                          .listen([](bool) { core::log("SD card inserted state changed. Fetch SD card info."); },
-                                 [](const core::Error& e) {
-                                   core::log("Fetching after an SD card change failed: " + e.message);
-                                 }));
+                                 core::logFailure("Fetching after an SD card change")));
 }
 
 }  // namespace providers

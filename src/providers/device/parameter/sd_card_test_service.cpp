@@ -32,7 +32,7 @@ SdCardTestService::SdCardTestService(AdvPatchDataDumpService& advPatchData, Para
     : advPatchData_(advPatchData), parameters_(parameters), dialog_(dialog) {
   subscriptions_.add(advPatchData_.onReceived().listen(
       [this](const parameter::AdvPatchDataDump& dump) { handleDump(dump); },
-      [](const core::Error& e) { core::log("Receiving SD card test reports failed: " + e.message); }));
+      core::logFailure("Receiving SD card test reports")));
 }
 
 void SdCardTestService::handleDump(const parameter::AdvPatchDataDump& dump) {

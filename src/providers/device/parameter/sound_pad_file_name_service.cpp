@@ -21,7 +21,7 @@ SoundPadFileNameService::SoundPadFileNameService(AdvPatchDataDumpService& advPat
         if (data && data->padNumber() >= 0 && data->padNumber() < kPadCount)
           updateAssignFileName(data->padNumber(), data->fileName());
       },
-      [](const core::Error& e) { core::log("Receiving pad assignments failed: " + e.message); }));
+      core::logFailure("Receiving pad assignments")));
 }
 
 core::Stream<bool> SoundPadFileNameService::fetch() {

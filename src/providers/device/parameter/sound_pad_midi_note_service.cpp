@@ -23,7 +23,7 @@ std::optional<int> noteOf(int midiNote, int notMapped) {
 
 SoundPadMidiNoteService::SoundPadMidiNoteService(GlobalSettingDumpService& dumps, ParameterChangeService& changes)
     : dumps_(dumps), changes_(changes) {
-  auto onError = [](const core::Error& e) { core::log("Receiving pad MIDI notes failed: " + e.message); };
+  const auto onError = core::logFailure("Receiving pad MIDI notes");
   subscriptions_.add(dumps_.onReceived().listen(
       [this](const parameter::GlobalSettingDump& dump) {
         SoundPadMidiNoteTable table;

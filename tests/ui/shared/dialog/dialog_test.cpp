@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -89,6 +90,17 @@ TEST_F(DialogTest, BarrierSwallowsClicksOnTheScreenBelow) {
   stack->closeAll();
   clickWindowAt({20, 20});
   EXPECT_EQ(contentClicks, 2);
+}
+
+TEST_F(DialogTest, BarrierKeepsTheKeyboardFromTheScreenBelow) {
+  contentButton->setFocusPolicy(Qt::NoFocus);
+  auto* field = new QLineEdit(&window);
+  field->setGeometry(20, 20, 200, 24);
+  field->show();
+  stack->push(new QLabel("modal"));
+  QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+  for (const char c : std::string("typed")) QTest::keyClick(window.windowHandle(), c);
+  EXPECT_EQ(field->text(), "") << "neither Tab nor typing reaches a field under the dialog";
 }
 
 TEST_F(DialogTest, OfFindsTheStackOfAWidgetsWindowAlsoFromInsideADialog) {

@@ -42,10 +42,10 @@ MidiDeviceService::MidiDeviceService(midi_connection::MidiConnection& connection
   // message callback to a port when the port opens.
   subscriptions_.add(connection_.getNotificationEventStream().debounce(kNotificationDebounce).listen(
       [this](const midi_connection::MidiNotification& n) { notification_.add(n); },
-      [](const core::Error& e) { core::log("MIDI port notifications failed: " + e.message); }));
+      core::logFailure("MIDI port notifications")));
   subscriptions_.add(connection_.getMessageEventStream().listen(
       [this](const midi_connection::MidiMessage& m) { onMessage_.add(m); },
-      [](const core::Error& e) { core::log("Receiving MIDI messages failed: " + e.message); }));
+      core::logFailure("Receiving MIDI messages")));
 }
 
 std::optional<MidiDevice> MidiDeviceService::findTargetDevice(const std::vector<MidiDevice>& ports,

@@ -9,7 +9,7 @@ MidiMessageService::MidiMessageService(MidiDeviceService& device) : device_(devi
       [this](const midi_connection::MidiMessage& block) {
         for (auto& message : receiver_.feed(block.msg)) onReceived_.add(std::move(message));
       },
-      [](const core::Error& e) { core::log("Receiving MIDI messages failed: " + e.message); }));
+      core::logFailure("Receiving MIDI messages")));
 }
 
 }  // namespace providers

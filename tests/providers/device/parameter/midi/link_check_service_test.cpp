@@ -1,4 +1,4 @@
-#include "ui/main/link_check.h"
+#include "providers/device/parameter/midi/link_check_service.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,61 +8,64 @@
 #include "support/loop/loop_fixture.h"
 #include "support/midi/fake_midi_connection.h"
 
-namespace ui {
+namespace providers {
 namespace {
 
 using ::testing::ElementsAre;
 
-class LinkCheckTest : public test_support::LoopFixture {
+class LinkCheckServiceTest : public test_support::LoopFixture {
  protected:
-  std::vector<LinkProblem> watch(LinkCheck& check) {
+  std::vector<LinkProblem> watch(LinkCheckService& check) {
     subscription = check.problems().listen([this](LinkProblem p) { seen.push_back(p); });
     advance(0);
     return std::exchange(seen, {});
   }
 
   test_support::FakeMidiConnection midi;
+  midi_connection::MidiConnection connection{midi};
   std::vector<LinkProblem> seen;
   core::Subscription subscription;
 };
 
-TEST_F(LinkCheckTest, NoMidiSystemIsToldUntilOneStarts) {
+TEST_F(LinkCheckServiceTest, NoMidiSystemIsToldUntilOneStarts) {
   midi.setMidiSystems({});
-  LinkCheck check(&midi, true);
+  LinkCheckService check(connection, {});
   EXPECT_THAT(watch(check), ElementsAre(LinkProblem::none, LinkProblem::noMidiSystem)) << "nothing known, then the answer";
   midi.setMidiSystems({"JACK"});
-  advance(LinkCheck::kPeriod.count() - 1);
+  advance(LinkCheckService::kPeriod.count() - 1);
   EXPECT_TRUE(seen.empty()) << "asked again only after the period";
   advance(1);
   EXPECT_THAT(seen, ElementsAre(LinkProblem::none));
-  advance(10 * LinkCheck::kPeriod.count());
+  advance(10 * LinkCheckService::kPeriod.count());
   EXPECT_THAT(seen, ElementsAre(LinkProblem::none)) << "no repeats";
 }
 
-TEST_F(LinkCheckTest, AMissingMidiPlugInIsToldForGood) {
-  LinkCheck check(nullptr, false);
+TEST_F(LinkCheckServiceTest, AMissingMidiPlugInIsToldForGood) {
+  midi.setMidiSystems({});
+  LinkCheckService check(connection, LoadedPlugins{false, false});
   EXPECT_THAT(watch(check), ElementsAre(LinkProblem::midiPluginMissing));
-  advance(10 * LinkCheck::kPeriod.count());
-  EXPECT_TRUE(seen.empty());
+  advance(10 * LinkCheckService::kPeriod.count());
+  EXPECT_TRUE(seen.empty()) << "a plug-in that did not load is never asked";
 }
 
-TEST_F(LinkCheckTest, AMissingSleepWakePlugInComesAfterTheMidiSystems) {
+TEST_F(LinkCheckServiceTest, AMissingSleepWakePlugInComesAfterTheMidiSystems) {
   midi.setMidiSystems({});
-  LinkCheck check(&midi, false);
+  LinkCheckService check(connection, LoadedPlugins{true, false});
   EXPECT_THAT(watch(check), ElementsAre(LinkProblem::sleepWakePluginMissing, LinkProblem::noMidiSystem));
   midi.setMidiSystems({"ALSA"});
-  advance(LinkCheck::kPeriod.count());
+  advance(LinkCheckService::kPeriod.count());
   EXPECT_THAT(seen, ElementsAre(LinkProblem::sleepWakePluginMissing));
 }
 
-TEST_F(LinkCheckTest, APlugInThatCannotTellCountsAsAnswering) {
+TEST_F(LinkCheckServiceTest, APlugInThatCannotTellCountsAsAnswering) {
   channels::Messenger messenger;  // no plug-in answers on it
   midi_connection::PlatformChannelMidiConnection withoutAnswer(messenger.app());
-  LinkCheck check(&withoutAnswer, true);
+  midi_connection::MidiConnection unanswered(withoutAnswer);
+  LinkCheckService check(unanswered, {});
   EXPECT_THAT(watch(check), ElementsAre(LinkProblem::none));
-  advance(3 * LinkCheck::kPeriod.count());
+  advance(3 * LinkCheckService::kPeriod.count());
   EXPECT_TRUE(seen.empty());
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace providers

@@ -1,0 +1,38 @@
+#include "ui/settings/setting_binding.h"
+
+#include "core/launch.h"
+
+namespace ui {
+
+SettingRowServices SettingRowServices::of(core::ServiceContainer& services) {
+  return SettingRowServices{services.get<providers::ParameterService>(), services.get<providers::RecorderModeService>(),
+                            services.get<providers::AudioIfModeInterruptionService>(),
+                            services.get<providers::DeviceInitializationService>()};
+}
+
+core::Stream<int> settingValue(const SettingRowServices& services, const SettingTarget& target) {
+  if (const auto* common = std::get_if<parameter::CommonSetting>(&target))
+    return services.parameters.getCommonSetting(*common);
+  if (const auto* pad = std::get_if<PadSetting>(&target))
+    return services.parameters.getChannelSetting(pad->setting, pad->pad);
+  if (std::holds_alternative<RecorderModeSetting>(target)) return services.recorderMode.recorderMode();
+  return core::Stream<int>::never();
+}
+
+void sendSetting(const SettingRowServices& services, const SettingTarget& target, int value) {
+  const std::string what = "Sending " + targetName(target);
+  if (const auto* common = std::get_if<parameter::CommonSetting>(&target)) {
+    core::launchLogged(services.parameters.updateCommonSetting(*common, value), what);
+  } else if (const auto* pad = std::get_if<PadSetting>(&target)) {
+    core::launchLogged(services.parameters.updateChannelSetting(pad->setting, pad->pad, value), what);
+  } else if (std::holds_alternative<RecorderModeSetting>(target)) {
+    core::launchLogged(services.recorderMode.send(value), what);
+  }
+}
+
+void sendSetting(const SettingRowServices& services, const SettingsRowSpec& row, int value) {
+  sendSetting(services, row.target, value);
+  if (row.restartsAudioInterface) services.interruption.interrupt();
+}
+
+}  // namespace ui
