@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,14 +55,6 @@ Stream<T> launch(const Stream<T>& stream) {
       if (!st->done && !sink->closed()) detail::attach(st->listeners, sink);
     });
   });
-}
-
-// Starts `stream` now, as launch() does, for an outcome nobody waits for (a setting sent,
-// an answer to the device): its values are dropped and each error is logged as "<what>
-// failed: <message>".
-template <class T>
-void launchLogged(const Stream<T>& stream, std::string what) {
-  launch(stream.tapError(logFailure(std::move(what))));
 }
 
 }  // namespace core

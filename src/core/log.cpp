@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/log_failure.h"
 
 #include <algorithm>
 #include <cstdio>

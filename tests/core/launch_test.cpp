@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
+#include "core/log_failure.h"
 #include "support/loop/stream_recorder.h"
 
 namespace core {

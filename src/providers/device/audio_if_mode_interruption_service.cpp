@@ -1,6 +1,7 @@
 #include "providers/device/audio_if_mode_interruption_service.h"
 
 #include "core/log.h"
+#include "core/log_failure.h"
 #include "models/parameter/parameter_change.h"
 #include "providers/device/mode_reset.h"
 

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/log.h"
+#include "core/log_failure.h"
 #include "models/parameter/parameter_change.h"
 
 namespace providers {

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "core/log.h"
+#include "core/log_failure.h"
 
 namespace providers {
 

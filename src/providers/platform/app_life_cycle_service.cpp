@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/log_failure.h"
 
 namespace providers {
 

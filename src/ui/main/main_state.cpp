@@ -1,6 +1,7 @@
 #include "ui/main/main_state.h"
 
 #include "core/log.h"
+#include "core/log_failure.h"
 
 namespace ui {
 

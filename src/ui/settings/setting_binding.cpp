@@ -1,6 +1,7 @@
 #include "ui/settings/setting_binding.h"
 
 #include "core/launch.h"
+#include "core/log_failure.h"
 
 namespace ui {
 

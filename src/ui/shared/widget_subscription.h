@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "core/log_failure.h"
 #include "core/stream.h"
 
 namespace ui {

@@ -5,6 +5,7 @@
 
 #include "core/launch.h"
 #include "core/log.h"
+#include "core/log_failure.h"
 
 namespace ui {
 

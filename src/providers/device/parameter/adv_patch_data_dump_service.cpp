@@ -2,6 +2,7 @@
 
 #include "core/launch.h"
 #include "core/log.h"
+#include "core/log_failure.h"
 #include "models/parameter/respondence.h"
 #include "providers/device/parameter/received_records.h"
 

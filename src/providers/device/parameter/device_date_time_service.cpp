@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/log.h"
+#include "core/log_failure.h"
 #include "models/parameter/parameter_change.h"
 
 namespace providers {

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "core/log.h"
+#include "core/log_failure.h"
 
 namespace providers {
 

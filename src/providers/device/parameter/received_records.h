@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/log.h"
+#include "core/log_failure.h"
 #include "core/stream.h"
 #include "core/subjects.h"
 #include "models/midi/message.h"

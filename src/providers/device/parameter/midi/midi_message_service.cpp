@@ -1,6 +1,7 @@
 #include "providers/device/parameter/midi/midi_message_service.h"
 
 #include "core/log.h"
+#include "core/log_failure.h"
 
 namespace providers {
 
