@@ -400,11 +400,11 @@ TEST_F(FileTransferModeTest, ARequestDuringTheUsbRestartEndsWithTheConnection) {
   auto request = acknowledged.listen(parameters.sendCommonSettingReq(parameter::CommonSetting::mixerControlViaMidi, 1 - before));
   advance(10'000);
   ASSERT_TRUE(initialization->isInitialized().value());
-  EXPECT_THAT(acknowledged.values, ::testing::IsEmpty());
-  ASSERT_EQ(acknowledged.errors.size(), 1u);
-  EXPECT_NE(acknowledged.errors[0].as<ConnectionEndedError>(), nullptr);
   EXPECT_EQ(device.device().setting(ParameterType::mixerControlViaMidi), before);
   EXPECT_EQ(parameters.value(ParameterType::mixerControlViaMidi), before);
+  EXPECT_THAT(acknowledged.values, ::testing::IsEmpty());
+  EXPECT_EQ(acknowledged.errors.size(), 1u);
+  for (const auto& e : acknowledged.errors) EXPECT_NE(e.as<ConnectionEndedError>(), nullptr);
 }
 
 }  // namespace

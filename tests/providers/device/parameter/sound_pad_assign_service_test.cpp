@@ -186,9 +186,9 @@ TEST_P(ResamplingAcrossAReplug, EndsWithItsConnection) {
   rig.midi.unplug();
   advance(1000);
   EXPECT_THAT(confirmed.values, IsEmpty());
-  ASSERT_EQ(confirmed.errors.size(), 1u);
-  EXPECT_NE(confirmed.errors[0].as<ConnectionEndedError>(), nullptr);
   EXPECT_EQ(confirmed.done, 1);
+  EXPECT_EQ(confirmed.errors.size(), 1u);
+  for (const auto& e : confirmed.errors) EXPECT_NE(e.as<ConnectionEndedError>(), nullptr);
 
   rig.midi.replug();
   advance(3000);
