@@ -28,6 +28,8 @@
 //                 (values wait in order); flat: a chain of any length uses no stack
 //   timeout(d)    when no event has come d after listening, cancels the stream, emits
 //                 an error (TimeoutError) and done; d <= 0 means no time limit at all
+//   interruptedBy(signal, e)  at the first value of `signal`, cancels the stream, emits
+//                 e and done (a request that ends with its connection)
 //   retry(n)      on an error, cancels and listens again at once, up to n more times;
 //                 when every attempt failed, emits one error per attempt, then done
 //   repeat()      listens again (on a later turn) each time the stream is done
@@ -476,6 +478,23 @@ class Stream {
             timer->cancel();
             down->done();
           });
+    });
+  }
+
+  template <class U>
+  Stream interruptedBy(Stream<U> signal, Error error) const {
+    auto self = *this;
+    return Stream([self, signal, error](const SinkPtr<T>& down) {
+      auto upstream = std::make_shared<std::weak_ptr<Sink<T>>>();
+      *upstream = connect<T>(self, down, [down](const T& v) { down->data(v); });
+      connect<U>(
+          signal, down,
+          [down, upstream, error](const U&) {
+            if (auto up = upstream->lock()) up->cancel();
+            down->error(error);
+            down->done();
+          },
+          [](const Error&) {}, [] {});
     });
   }
 

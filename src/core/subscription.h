@@ -80,10 +80,14 @@ class [[nodiscard]] Subscription {
 };
 
 // Subscriptions kept for the life of an owner (a service keeps its constructor's
-// subscriptions here; they end with it).
+// subscriptions here; they end with it). The ones whose stream has ended are dropped
+// when the next one comes, so a bag that keeps one-shot requests does not grow.
 class SubscriptionBag {
  public:
-  void add(Subscription s) { items_.push_back(std::move(s)); }
+  void add(Subscription s) {
+    std::erase_if(items_, [](const Subscription& item) { return !item.active(); });
+    items_.push_back(std::move(s));
+  }
   void clear() { items_.clear(); }
 
  private:

@@ -131,6 +131,32 @@ TEST_F(OperatorsTest, TimeoutDoesNotFireOnceTheStreamAnswered) {
   EXPECT_EQ(rec.events, (Events{"400:9", "400:done"}));
 }
 
+TEST_F(OperatorsTest, InterruptedByEndsTheStreamWithItsErrorAtTheSignalsFirstValue) {
+  EventSubject<int> s;
+  EventSubject<Unit> stop;
+  auto sub = rec.record(s.stream().interruptedBy(stop.stream(), Error::text("ended")));
+  feedAt(s, {{100ms, 1}});
+  loop.advanceTo(200ms);
+  stop.add(Unit{});
+  feedAt(s, {{300ms, 2}});
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"100:1", "200:error ended", "200:done"}));
+  EXPECT_FALSE(s.hasListeners());
+  EXPECT_FALSE(stop.hasListeners());
+}
+
+TEST_F(OperatorsTest, InterruptedByStopsWatchingTheSignalWhenTheStreamEnds) {
+  EventSubject<int> s;
+  EventSubject<Unit> stop;
+  auto sub = rec.record(s.stream().first().interruptedBy(stop.stream(), Error::text("ended")));
+  feedAt(s, {{100ms, 1}});
+  loop.advanceTo(150ms);
+  EXPECT_FALSE(stop.hasListeners());
+  stop.add(Unit{});
+  loop.runUntilIdle();
+  EXPECT_EQ(rec.events, (Events{"100:1", "100:done"}));
+}
+
 TEST_F(OperatorsTest, RetryListensAgainSoTheRequestIsSentAgain) {
   int sent = 0;
   auto request = Stream<int>::fromAsync([&](Resolver<int> r) {

@@ -1,5 +1,8 @@
 #include "providers/device/device_connection_service.h"
 
+#include <memory>
+#include <utility>
+
 #include "core/log.h"
 #include "core/log_failure.h"
 
@@ -28,9 +31,14 @@ DeviceConnectionService::DeviceConnectionService(MidiDeviceService& device, AppL
 }
 
 core::Stream<midi::IdentityReply> DeviceConnectionService::sendIdentityRequest(bool forceReconnect) {
-  auto attempt = core::defer([this, forceReconnect] { return connect(forceReconnect); })
-                     .switchMap([this](core::Unit) { return identity_.send(); });
-  return attempt.retry(forceReconnect ? kForcedIdentityRetries : kIdentityRetries);
+  return core::defer([this, forceReconnect] {
+    // Only the first attempt closes the pair; the later ones keep the pair they
+    // reopened, so the ports stay open when every attempt failed.
+    auto closeFirst = std::make_shared<bool>(forceReconnect);
+    auto attempt = core::defer([this, closeFirst] { return connect(std::exchange(*closeFirst, false)); })
+                       .switchMap([this](core::Unit) { return identity_.send(); });
+    return attempt.retry(forceReconnect ? kForcedIdentityRetries : kIdentityRetries);
+  });
 }
 
 }  // namespace providers

@@ -22,8 +22,9 @@ class DeviceConnectionService {
   DeviceConnectionService& operator=(const DeviceConnectionService&) = delete;
 
   // Each attempt connects (reading the ports anew), then asks for the identity; up to
-  // 6 attempts, or 31 with forceReconnect (whose first attempt closes the open pair).
-  // Yields the first accepted reply; when all fail, one error per attempt.
+  // 6 attempts, or 31 with forceReconnect (whose first attempt closes the open pair and
+  // the next one opens it again; the others keep it). Yields the first accepted reply;
+  // when all fail, one error per attempt, and the pair is left open.
   core::Stream<midi::IdentityReply> sendIdentityRequest(bool forceReconnect);
 
   MidiDeviceService& midiDevice() { return device_; }

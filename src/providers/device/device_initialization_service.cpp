@@ -82,6 +82,11 @@ core::Stream<midi::IdentityReply> DeviceInitializationService::startCommunicatio
                       "fetchGlobalSettingDump done");
       })
       .switchMap([this](const Reply& reply) { return initDevice().map([reply](core::Unit) { return reply; }); })
+      .tap([this](const Reply& reply) {
+        // A sequence of another service (leaving file transfer mode) that completes
+        // after the one under way has failed: the device is initialized all the same.
+        if (!isInitialized_.value() && !sequence_.active()) markInitialized(reply);
+      })
       .catchError([this](const core::Error& e) {
         const Event* known = e.as<Event>();
         const Event event = known ? *known : Event::initializationError;
@@ -94,15 +99,16 @@ core::Stream<midi::IdentityReply> DeviceInitializationService::startCommunicatio
 
 void DeviceInitializationService::initialize() {
   cancel();
-  sequence_ = startCommunication().listen(
-      [this](const midi::IdentityReply& reply) {
-        isInitialized_.add(true);
-        deviceVersion_.add(reply.version());
-        if (const auto type = midi::DeviceType::from(reply.familyMemberCodeLsb()); type && *type != deviceType_.value())
-          deviceType_.add(*type);
-        onEvent_.add(Event::initialized);
-      },
-      [](const core::Error&) {});  // the sequence has handled it: logged, cleaned up, published
+  sequence_ = startCommunication().listen([this](const midi::IdentityReply& reply) { markInitialized(reply); },
+                                          [](const core::Error&) {});  // the sequence has handled it: logged, cleaned up, published
+}
+
+void DeviceInitializationService::markInitialized(const midi::IdentityReply& reply) {
+  isInitialized_.add(true);
+  deviceVersion_.add(reply.version());
+  if (const auto type = midi::DeviceType::from(reply.familyMemberCodeLsb()); type && *type != deviceType_.value())
+    deviceType_.add(*type);
+  onEvent_.add(Event::initialized);
 }
 
 void DeviceInitializationService::cancel() {

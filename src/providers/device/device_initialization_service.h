@@ -42,7 +42,9 @@ class DeviceInitializationService {
   // The sequence itself (lazy): yields the accepted identity reply once, after the last
   // step. On its first error it logs "Device initialization failed", ends the
   // initialized state, publishes the error event and ends with that event as its
-  // error (payload DeviceInitializationEvent).
+  // error (payload DeviceInitializationEvent). One that completes while the device is
+  // not initialized and no sequence of initialize() is under way (it failed) makes the
+  // device initialized, as that one would have.
   core::Stream<midi::IdentityReply> startCommunication(bool forceReconnect = false);
 
   // True for a Mirel whose formatted version reads as a number below 1.11.
@@ -50,6 +52,7 @@ class DeviceInitializationService {
 
  private:
   core::Stream<core::Unit> initDevice();
+  void markInitialized(const midi::IdentityReply& reply);
   void cancel();
 
   DeviceConnectionService& connection_;

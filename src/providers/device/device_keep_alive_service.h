@@ -9,7 +9,8 @@
 namespace providers {
 
 // Exchanges keep-alive requests with the device while it is initialized and not in
-// file transfer mode: a request, its acknowledgement (or rejection), 500 ms, the next.
+// file transfer mode (whichever of the two changes last switches it on or off): a
+// request, its acknowledgement (or rejection), 500 ms, the next.
 // A request that goes unanswered through all its attempts restarts the initialization
 // (once per failed attempt: each restart cancels the one before). Loop thread only.
 class DeviceKeepAliveService {

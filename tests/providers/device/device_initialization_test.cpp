@@ -186,6 +186,39 @@ TEST_F(DeviceInitializationTest, NoDeviceMeansNoDeinitializedEventAndNoError) {
   EXPECT_THAT(deviceErrors.values, IsEmpty());
 }
 
+// The identity attempts of a device that does not answer: 6, or 31 when the
+// connection is restarted (leaving file transfer mode). Either way the ports are open
+// afterwards, so a later attempt of the user's can reach the device.
+struct AttemptsCase {
+  const char* name;
+  bool forceReconnect;
+  std::size_t attempts;
+};
+
+class IdentityAttempts : public DeviceInitializationTest, public ::testing::WithParamInterface<AttemptsCase> {};
+
+TEST_P(IdentityAttempts, ASilentDeviceGetsEveryAttemptAndThePortsStayOpen) {
+  auto& device = rig.midi.addDevice();
+  auto& connection = rig.get<DeviceConnectionService>();  // connects at once
+  advance(100);
+  ASSERT_TRUE(rig.get<MidiDeviceService>().connectedDevice().value());
+  device.responder().faults().silent = true;
+  StreamProbe<midi::IdentityReply> reply;
+  auto sub = reply.listen(connection.sendIdentityRequest(GetParam().forceReconnect));
+  advance(static_cast<long>(GetParam().attempts) * 1000 - 10);
+  EXPECT_THAT(reply.errors, IsEmpty());
+  advance(100);
+  EXPECT_THAT(reply.values, IsEmpty());
+  EXPECT_EQ(reply.errors.size(), GetParam().attempts);
+  EXPECT_EQ(reply.done, 1);
+  EXPECT_TRUE(rig.get<MidiDeviceService>().connectedDevice().value());
+  EXPECT_EQ(rig.midi.openPorts(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Connections, IdentityAttempts,
+                         ::testing::Values(AttemptsCase{"Kept", false, 6}, AttemptsCase{"Restarted", true, 31}),
+                         test_support::RowName());
+
 TEST(FirmwareCheck, AMirelNeedsOneElevenAMirelMaxAnything) {
   auto reply = [](int member, std::string version) { return midi::IdentityReply(0, 0x52, 0x72, 0, member, 0, version); };
   const int mirel = midi::DeviceType::mirel.code();

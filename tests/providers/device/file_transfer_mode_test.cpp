@@ -174,6 +174,49 @@ TEST_F(FileTransferModeTest, AFailedRestartIsFalseAndSendsNoChange) {
   EXPECT_EQ(std::count(sent.begin(), sent.end(), "F0 52 00 00 31 09 00 F7"), 0);
 }
 
+// The device does not answer while the editor leaves file transfer mode: every one of
+// the 31 identity attempts fails. The ports stay open, so once the device answers
+// again the user's next try gets through.
+TEST_F(FileTransferModeTest, AFailedRestartLeavesThePortsOpenForTheNextTry) {
+  auto& device = connect();
+  ASSERT_FALSE(device.device().set(ParameterType::sdCardReaderMode, std::nullopt, 1));
+  advance(10);
+  device.responder().faults().silent = true;
+  recordSwitch(false);
+  advance(40'000);
+  ASSERT_THAT(result.events, ElementsAre(EndsWith(":0"), EndsWith(":done")));
+  EXPECT_TRUE(rig.get<MidiDeviceService>().connectedDevice().value());
+  EXPECT_EQ(rig.midi.openPorts(), 2u);
+
+  device.responder().faults().silent = false;
+  advance(1000);
+  test_support::Recorder again{loop};
+  auto second = again.record(service->send(false));
+  advance(10'000);
+  EXPECT_THAT(again.events, ElementsAre(EndsWith(":1"), EndsWith(":done")));
+  EXPECT_TRUE(initialization->isInitialized().value());
+  EXPECT_EQ(device.device().setting(ParameterType::sdCardReaderMode), 0);
+}
+
+// The device does not answer at first when the editor leaves file transfer mode: the
+// initialization that follows the reopened ports fails, a later identity attempt of the
+// restart gets through, and the restart's own sequence leaves the device initialized.
+TEST_F(FileTransferModeTest, ARestartThatGetsThroughAfterTheInitializationFailedInitializes) {
+  auto& device = connect();
+  ASSERT_FALSE(device.device().set(ParameterType::sdCardReaderMode, std::nullopt, 1));
+  advance(10);
+  device.responder().faults().silent = true;
+  recordSwitch(false);
+  advance(9000);
+  ASSERT_FALSE(initialization->isInitialized().value());
+  ASSERT_TRUE(log.contains("Device initialization failed"));
+  device.responder().faults().silent = false;
+  advance(10'000);
+  EXPECT_THAT(result.events, ElementsAre(EndsWith(":1"), EndsWith(":done")));
+  EXPECT_TRUE(initialization->isInitialized().value());
+  EXPECT_FALSE(service->isOn().value());
+}
+
 // When the switch's listener leaves (its screen is gone), the switch is over: the
 // button must not stay disabled.
 TEST_F(FileTransferModeTest, ALeavingListenerEndsTheSwitch) {
@@ -227,7 +270,7 @@ struct ResetCase {
 class ModeReset : public FileTransferModeTest, public ::testing::WithParamInterface<ResetCase> {};
 
 TEST_P(ModeReset, ThreeSecondsAfterTheConnectionEnded) {
-  auto& device = connect();
+  auto& device = connectConfirmingAfter(60'000);
   auto& interruption = rig.get<AudioIfModeInterruptionService>();
   long deinitializedAt = -1;
   subs.add(initialization->onEvent().listen([&](Event e) {
@@ -235,9 +278,12 @@ TEST_P(ModeReset, ThreeSecondsAfterTheConnectionEnded) {
   }));
   ASSERT_FALSE(device.device().set(ParameterType::sdCardReaderMode, std::nullopt, 1));
   interruption.interrupt();
-  device.responder().faults().silent = true;  // the switch below stays under way (6000 ms)
+  // Acknowledged, the switch then waits for its confirming dump (5000 ms at most): it
+  // is still under way when the modes are looked at below. (A switch still waiting for
+  // its acknowledgement would end with the connection.)
   switching = service->send(true).listen([](bool) {});
   advance(10);
+  device.responder().faults().silent = true;
   auto states = [&] {
     return std::vector<bool>{service->isOn().value(), service->isSwitching().value(),
                              interruption.isInterrupted().value()};
@@ -339,6 +385,28 @@ INSTANTIATE_TEST_SUITE_P(
                                          ASSERT_FALSE(d.device().set(ParameterType::usbAudioIFMode, std::nullopt, 0));
                                        }}),
     test_support::RowName());
+
+// The device restarts its USB interface (its audio interface mode was changed on it)
+// while the editor asks for a setting: the request goes out on ports that are already
+// gone, and ends with their connection. It never reaches the device after the
+// re-initialization has read the settings, so the editor and the device agree: the
+// edit is not applied, and the request says so.
+TEST_F(FileTransferModeTest, ARequestDuringTheUsbRestartEndsWithTheConnection) {
+  auto& device = connect(model(midi::DeviceType::mirelMax));
+  auto& parameters = rig.get<ParameterService>();
+  const int before = device.device().setting(ParameterType::mixerControlViaMidi);
+  ASSERT_FALSE(device.device().set(ParameterType::usbAudioIFMode, std::nullopt, 0));
+  advance(150);  // the ports went 100 ms after the change
+  test_support::StreamProbe<bool> acknowledged;
+  auto request = acknowledged.listen(parameters.sendCommonSettingReq(parameter::CommonSetting::mixerControlViaMidi, 1 - before));
+  advance(10'000);
+  ASSERT_TRUE(initialization->isInitialized().value());
+  EXPECT_EQ(device.device().setting(ParameterType::mixerControlViaMidi), before);
+  EXPECT_EQ(parameters.value(ParameterType::mixerControlViaMidi), before);
+  EXPECT_THAT(acknowledged.values, ::testing::IsEmpty());
+  EXPECT_EQ(acknowledged.errors.size(), 1u);
+  for (const auto& e : acknowledged.errors) EXPECT_NE(e.as<ConnectionEndedError>(), nullptr);
+}
 
 }  // namespace
 }  // namespace providers

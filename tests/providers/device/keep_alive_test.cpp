@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "providers/device/device_error_service.h"
+#include "providers/device/file_transfer_mode_service.h"
 #include "support/bytes.h"
 #include "support/graph/service_rig.h"
 #include "support/loop/loop_fixture.h"
@@ -102,6 +103,48 @@ TEST_F(KeepAliveTest, AnInitializationDuringFileTransferModeSendsNothing) {
   EXPECT_FALSE(log.contains("DeviceKeepAliveService: isEnabled = true"));
   EXPECT_TRUE(keepAliveTimes().empty());
 }
+
+// Leaving file transfer mode starts the exchange again, whether the editor left it
+// (the connection restarts first: the device is initialized again while still in the
+// mode, and leaves it after) or the device did (no initialization at all).
+struct LeaveCase {
+  const char* name;
+  bool fromTheEditor;
+};
+
+class LeavingFileTransferMode : public KeepAliveTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeavingFileTransferMode, StartsTheExchangeAgain) {
+  auto& device = rig.midi.addDevice();
+  start();
+  auto& transfer = rig.get<FileTransferModeService>();
+  advance(2000);
+  device.device().set(parameter::ParameterType::sdCardReaderMode, std::nullopt, 1);  // entered on the device
+  advance(100);
+  ASSERT_TRUE(transfer.isOn().value());
+  const auto during = keepAliveTimes().size();
+  advance(3000);
+  EXPECT_EQ(keepAliveTimes().size(), during) << "no exchange while in file transfer mode";
+  if (GetParam().fromTheEditor) {
+    StreamProbe<bool> left;
+    subs.add(left.listen(transfer.send(false)));
+    while (left.values.empty() && now() < 30'000) advance(10);
+    ASSERT_EQ(left.values, std::vector<bool>{true});
+  } else {
+    device.device().set(parameter::ParameterType::sdCardReaderMode, std::nullopt, 0);
+    advance(10);
+  }
+  ASSERT_FALSE(transfer.isOn().value());
+  ASSERT_TRUE(init->isInitialized().value());
+  const auto before = keepAliveTimes().size();
+  advance(5000);
+  EXPECT_GE(keepAliveTimes().size() - before, 9u);  // one about every 501 ms
+  EXPECT_EQ(log.count("DeviceKeepAliveService: isEnabled = true"), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LeavingFileTransferMode,
+                         ::testing::Values(LeaveCase{"FromTheEditor", true}, LeaveCase{"OnTheDevice", false}),
+                         test_support::RowName());
 
 }  // namespace
 }  // namespace providers

@@ -16,11 +16,13 @@
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/parameter/aux_pre_post_service.h"
 #include "providers/device/parameter/efx_param_service.h"
+#include "providers/device/parameter/midi/midi_device_service.h"
 #include "providers/device/parameter/midi_cc_mapping_service.h"
 #include "providers/device/parameter/parameter_service.h"
 #include "providers/device/parameter/recorder_mode_service.h"
 #include "providers/device/parameter/sd_card_info_service.h"
 #include "providers/device/parameter/sd_card_test_service.h"
+#include "providers/device/parameter/sound_pad_assign_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "providers/device/parameter/sound_pad_midi_note_service.h"
 #include "providers/device/sound_pad_state_service.h"
@@ -38,6 +40,7 @@ using Key = std::pair<int, int>;  // parameter code, channel or −1
 
 constexpr long kEpisodeMs = 60'000;
 constexpr long kQuietMs = 20'000;
+constexpr long kKeepAliveWindowMs = 2000;  // at the end: a keep-alive every 500 ms or so
 
 class Run {
  public:
@@ -54,7 +57,7 @@ class Run {
     init_ = &rig_.get<DeviceInitializationService>();
     rig_.get<DeviceErrorService>();
     rig_.get<AudioIfModeInterruptionService>();
-    rig_.get<SdCardTestService>();
+    sdCardTest_ = &rig_.get<SdCardTestService>();
     rig_.get<DeviceKeepAliveService>();
     aux_ = &rig_.get<AuxPrePostService>();
     efx_ = &rig_.get<EfxParamService>();
@@ -66,6 +69,8 @@ class Run {
     padStates_ = &rig_.get<SoundPadStateService>();
     midiNotes_ = &rig_.get<SoundPadMidiNoteService>();
     cc_ = &rig_.get<MidiCCMappingService>();
+    assign_ = &rig_.get<SoundPadAssignService>();
+    midiDevice_ = &rig_.get<MidiDeviceService>();
     watch_.add(init_->onEvent().listen([this](DeviceInitializationEvent e) {
       if (e != DeviceInitializationEvent::initialized) return;
       // Conservative: a lossy moment since the previous initialization may have hit
@@ -74,6 +79,12 @@ class Run {
       lossySincePreviousInit_ = lossyNow();
       ccFromDeviceSinceDump_ = false;
     }));
+    // The device's questions, answered as the user would (the main screen's dialogs).
+    watch_.add(rig_.get<DeviceErrorService>().onReceived().listen([this](const DeviceError& e) {
+      if (e.errorType == kQuestionResample) answerResampling();
+      if (e.errorType == kQuestionSdQuickTest) answerTest(false);
+    }));
+    watch_.add(sdCardTest_->onTime().listen([this](const SdCardTestTime&) { answerTest(true); }));
   }
 
   Outcome play() {
@@ -94,6 +105,9 @@ class Run {
       rig_.midi.replug();
       advance(kQuietMs);
     }
+    const int keepAlives = device().keepAliveCount();
+    advance(kKeepAliveWindowMs);
+    keepAlivesAtEnd_ = device().keepAliveCount() - keepAlives;
     check();
     outcome_.log = log_.lines();
     shutDown();
@@ -135,17 +149,9 @@ class Run {
   }
 
   void act() {
-    switch (between(0, 13)) {
+    switch (between(0, 16)) {
       case 0:
-        if (unplugged_) return;
-        note("unplug");
-        unplugged_ = true;
-        rig_.midi.unplug();
-        later(between(100, 3000), "replug", [this] {
-          unplugged_ = false;
-          rig_.midi.replug();
-        });
-        return;
+        return unplug();
       case 1:
         if (asleep_) return;
         note("sleep");
@@ -197,6 +203,12 @@ class Run {
       case 10:
       case 11:
         return editorEdit();
+      case 14:
+        return switchFileTransfer();
+      case 15:
+        return assignPadFile();
+      case 16:
+        return startCardTest();
       case 12:
         if (!healthy()) return;
         note("card out and in");
@@ -209,6 +221,94 @@ class Run {
         device().pressPad(between(0, 3));
         return;
     }
+  }
+
+  void unplug() {
+    if (unplugged_) return;
+    note("unplug");
+    unplugged_ = true;
+    rig_.midi.unplug();
+    later(between(100, 3000), "replug", [this] {
+      unplugged_ = false;
+      rig_.midi.replug();
+    });
+  }
+
+  // Listens to a request of the user's until it ends, remembering the connection it
+  // was started on.
+  template <class T>
+  void track(std::string what, core::Stream<T> request, std::function<void(const T&)> onValue = {},
+             std::function<void(const core::Error&)> onError = {}) {
+    const auto connection = midiDevice_->connection();
+    pending_.push_back(Pending{std::move(what), connection,
+                               request.listen(
+                                   [onValue](const T& v) {
+                                     if (onValue) onValue(v);
+                                   },
+                                   [onError](const core::Error& e) {
+                                     if (onError) onError(e);
+                                   })});
+  }
+
+  // The user switches file transfer mode from the editor; now and then the device
+  // stops answering meanwhile (leaving the mode restarts the connection).
+  void switchFileTransfer() {
+    if (!healthy()) return;
+    const bool on = !transfer_->isOn().value();
+    note(std::string("editor switches file transfer ") + (on ? "on" : "off"));
+    requests_.add(transfer_->send(on).listen([](bool) {}));
+    if (chance(3)) {
+      faults().silent = true;
+      lossySinceInit_ = lossySincePreviousInit_ = true;
+      note("silent");
+      later(between(200, 9000), "silent off", [this] { faults().silent = false; });
+    }
+  }
+
+  // A file the device may have to resample first: it then asks (question 6).
+  void assignPadFile() {
+    if (!healthy()) return;
+    const int pad = chance(3) ? between(0, 3) : 1;  // pad 1's card has files to resample
+    const auto& files = fileNames_->fileNames().value();
+    if (!files.count(pad) || files.at(pad).empty()) return;
+    const auto& list = files.at(pad);
+    const midi::FileName file = list[static_cast<std::size_t>(between(0, static_cast<int>(list.size()) - 1))];
+    note("editor assigns pad " + std::to_string(pad) + " " + file.name());
+    track<bool>("assign a pad's file", assign_->assignFileName(pad, file));
+  }
+
+  // The answer comes a moment later; now and then the device is unplugged while it
+  // converts the file.
+  void answerResampling() {
+    const parameter::DialogYesNoOption options[] = {parameter::DialogYesNoOption::no, parameter::DialogYesNoOption::yes,
+                                                    parameter::DialogYesNoOption::others};
+    const auto option = options[between(0, 2)];
+    const bool unplugAfter = chance(2);
+    later(between(0, 2000), "answer resampling " + std::to_string(option.code()), [this, option, unplugAfter] {
+      track<bool>("resampling answer", assign_->confirmResampling(kQuestionResample, option), {},
+                  [this, option](const core::Error&) {
+                    // The device may still convert: a file the editor never hears of.
+                    if (option != parameter::DialogYesNoOption::no) lossySinceInit_ = lossySincePreviousInit_ = true;
+                  });
+      if (unplugAfter) later(between(0, 1500), "unplug while converting", [this] { unplug(); });
+    });
+  }
+
+  void startCardTest() {
+    if (!healthy()) return;
+    const bool full = chance(3);
+    note(std::string("editor starts the SD card ") + (full ? "full" : "quick") + " test");
+    track<bool>("start a test", sdCardTest_->tryTest(full));
+  }
+
+  // The user confirms (or not) a moment later; now and then the device is unplugged
+  // and plugged in again around it.
+  void answerTest(bool full) {
+    const bool yes = !chance(4);
+    if (chance(2)) later(between(0, 1000), "unplug around the test's question", [this] { unplug(); });
+    later(between(0, 4000), std::string("answer the test's question ") + (yes ? "yes" : "no"), [this, full, yes] {
+      track<bool>("test answer", sdCardTest_->confirmTest(full, yes));
+    });
   }
 
   std::vector<sim::SettingInfo> editableSettings() const {
@@ -282,13 +382,12 @@ class Run {
         } else {
           note("editor requests " + std::string(setting.name()) + " " + std::to_string(value));
           const int edit = wroteLast(key, std::nullopt);
-          requests_.add(parameters_->sendCommonSettingReq(setting, value).listen(
-              [this, key, value, edit](bool ok) {
-                // An acknowledgement that comes after a later edit of the same setting
-                // is not the last word.
-                if (ok && edits_[key] == edit) lastWriter_[key] = value;
-              },
-              [](const core::Error&) {}));
+          track<bool>("editor requests " + std::string(setting.name()), parameters_->sendCommonSettingReq(setting, value),
+                      [this, key, value, edit](bool ok) {
+                        // An acknowledgement that comes after a later edit of the same
+                        // setting is not the last word.
+                        if (ok && edits_[key] == edit) lastWriter_[key] = value;
+                      });
         }
         return;
       }
@@ -373,10 +472,20 @@ class Run {
   }
 
   void check() {
+    for (const auto& p : pending_)
+      if (p.request.active() && p.connection != midiDevice_->connection())
+        outcome_.problems.push_back("a request of an earlier connection is still pending: " + p.what);
+    if (transfer_->isSwitching().value()) outcome_.problems.push_back("a file transfer switch is still under way");
     if (!init_->isInitialized().value()) {
       outcome_.problems.push_back("not initialized after the quiet period");
       return;
     }
+    if (!transfer_->isOn().value() && keepAlivesAtEnd_ < 2)
+      outcome_.problems.push_back("no keep-alive while initialized and not in file transfer mode (" +
+                                  std::to_string(keepAlivesAtEnd_) + " in the last " +
+                                  std::to_string(kKeepAliveWindowMs) + " ms)");
+    if (transfer_->isOn().value() && keepAlivesAtEnd_ > 0)
+      outcome_.problems.push_back("keep-alive in file transfer mode");
     sim::Device& d = device();
     for (const auto& s : sim::allSettings()) {
       if (!s.stored || (s.mirelMaxOnly && model_ != midi::DeviceType::mirelMax)) continue;
@@ -435,6 +544,7 @@ class Run {
   void shutDown() {
     watch_.clear();
     requests_.clear();
+    pending_.clear();
     rig_.shutDown();
     if (rig_.midi.listened()) outcome_.problems.push_back("the MIDI connection is still listened to");
     if (rig_.sleepWake.listened()) outcome_.problems.push_back("the sleep/wake plug-in is still listened to");
@@ -473,6 +583,16 @@ class Run {
   SoundPadStateService* padStates_ = nullptr;
   SoundPadMidiNoteService* midiNotes_ = nullptr;
   MidiCCMappingService* cc_ = nullptr;
+  SoundPadAssignService* assign_ = nullptr;
+  SdCardTestService* sdCardTest_ = nullptr;
+  MidiDeviceService* midiDevice_ = nullptr;
+  struct Pending {
+    std::string what;
+    std::optional<std::uint64_t> connection;  // the one it was started on
+    core::Subscription request;
+  };
+  std::vector<Pending> pending_;
+  int keepAlivesAtEnd_ = 0;
   core::SubscriptionBag watch_;
   core::SubscriptionBag requests_;
 };

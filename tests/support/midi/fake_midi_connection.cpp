@@ -140,7 +140,11 @@ core::Stream<std::vector<MidiDevice>> FakeMidiConnection::getMidiDevices(Directi
 core::Stream<bool> FakeMidiConnection::connect(const std::string& handleId, Direction direction) {
   return core::Stream<bool>::fromAsync([this, handleId, direction](core::Resolver<bool> r) {
     calls_.push_back("connect " + handleId + " " + std::string(direction.name()));
-    const auto answer = connectAnswers_.count(handleId) ? connectAnswers_[handleId] : Answer::normal;
+    auto answer = connectAnswers_.count(handleId) ? connectAnswers_[handleId] : Answer::normal;
+    if (auto next = nextConnectAnswers_.find(handleId); next != nextConnectAnswers_.end() && !next->second.empty()) {
+      answer = next->second.front();
+      next->second.pop_front();
+    }
     if (answer == Answer::fail) return r.reject(pluginError("connect failed"));
     if (answer == Answer::refuse || !findPort(handleId, direction)) return r.resolve(false);
     // Opening an open port closes and opens it again, as the plug-in does.

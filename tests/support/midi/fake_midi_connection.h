@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,7 +50,8 @@ inline FakeDelivery neverAnswered() {
 // ports, all on the test's virtual loop:
 // - ports listed in the plug-in's order (by handle id), each direction with its own ids
 //   ("in-1", "out-1", …; a port that comes back gets a new id, as a new port does);
-// - connect / disconnect answer true or false as the plug-in would, or fail on demand;
+// - connect / disconnect answer true or false as the plug-in would, or fail on demand
+//   (always, or for the next few opens of a port);
 // - a block is sent only to an open output port that is there; the device answers at
 //   once, and its blocks reach the editor `latencyMs` later, only through an open input
 //   port, optionally cut into pieces and with short messages between messages;
@@ -94,6 +96,10 @@ class FakeMidiConnection final : public midi_connection::MidiConnectionPlatform 
 
   void setDelivery(Delivery d) { delivery_ = d; }
   void setConnectAnswer(const std::string& handleId, Answer a) { connectAnswers_[handleId] = a; }
+  // The answers to the next opens of the port, in order, before the standing answer.
+  void setNextConnectAnswers(const std::string& handleId, std::vector<Answer> answers) {
+    nextConnectAnswers_[handleId] = std::deque<Answer>(answers.begin(), answers.end());
+  }
   void setListingFails(bool fails) { listingFails_ = fails; }
   // The MIDI systems the plug-in reports (default: one, "simulated").
   void setMidiSystems(std::vector<std::string> names) { midiSystems_ = std::move(names); }
@@ -151,6 +157,7 @@ class FakeMidiConnection final : public midi_connection::MidiConnectionPlatform 
   int nextIn_ = 1, nextOut_ = 1;
   std::set<std::string> openInputs_, openOutputs_;
   std::map<std::string, Answer> connectAnswers_;
+  std::map<std::string, std::deque<Answer>> nextConnectAnswers_;
   bool listingFails_ = false;
   std::vector<std::string> midiSystems_{"simulated"};
   Delivery delivery_;

@@ -118,6 +118,7 @@ TEST_F(ParameterServiceTest, ARejectedSettingRequestKeepsTheLocalValue) {
 struct AckCase {
   const char* name;
   std::string reply;
+  std::vector<bool> beforeRetry;  // what the request yielded before its second attempt
   std::vector<bool> values;
   std::size_t errors;
 };
@@ -132,16 +133,19 @@ TEST_P(Acknowledgement, MatchesItsTypeOrTheErrorAndKeepsWaitingOnAnother) {
   advance(10);
   midi.device().responder().faults().silent = false;
   fromDevice(GetParam().reply);
+  advance(500);
+  ASSERT_EQ(midi.sentHex().size(), 1u) << "the second attempt went out too early";
+  EXPECT_EQ(ack.values, GetParam().beforeRetry);
   advance(6000);
   EXPECT_EQ(ack.values, GetParam().values);
   EXPECT_EQ(ack.errors.size(), GetParam().errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, Acknowledgement,
-                         ::testing::Values(AckCase{"OwnType", "F0 52 00 00 00 01 F7", {true}, 0},
-                                           AckCase{"ErrorRes", "F0 52 00 00 00 40 F7", {false}, 0},
-                                           // Still waiting: the retries go out and are answered.
-                                           AckCase{"OtherType", "F0 52 00 00 00 02 F7", {true}, 0}),
+                         ::testing::Values(AckCase{"OwnType", "F0 52 00 00 00 01 F7", {true}, {true}, 0},
+                                           AckCase{"ErrorRes", "F0 52 00 00 00 40 F7", {false}, {false}, 0},
+                                           // Still waiting: the retry goes out and is answered.
+                                           AckCase{"OtherType", "F0 52 00 00 00 02 F7", {}, {true}, 0}),
                          test_support::RowName());
 
 TEST_F(ParameterServiceTest, TheRespondenceIsLoggedUnlessQuiet) {

@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "providers/device/device_error_service.h"
+#include "providers/device/parameter/sd_card_test_service.h"
 #include "sim/responder/device_messages.h"
 #include "support/bytes.h"
 #include "support/graph/connected_fixture.h"
@@ -15,6 +17,7 @@ namespace providers {
 namespace {
 
 using parameter::DialogYesNoOption;
+using test_support::ServiceRig;
 using test_support::StreamProbe;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -162,6 +165,56 @@ TEST_F(SoundPadAssignTest, AFailedRereadEndsWithOneError) {
   EXPECT_EQ(confirmed.errors.size(), 1u);
   EXPECT_EQ(confirmed.done, 1);
 }
+
+// The user answers the resampling question, and the device is unplugged while it
+// converts: the answer ends with the connection. After the replug the next
+// acknowledgement of a question's answer, or the next refusal, is not its answer.
+struct StaleAnswerCase {
+  const char* name;
+  std::function<core::Stream<bool>(sim::Session&, ServiceRig&)> later;  // after the replug
+};
+
+class ResamplingAcrossAReplug : public SoundPadAssignTest, public ::testing::WithParamInterface<StaleAnswerCase> {};
+
+TEST_P(ResamplingAcrossAReplug, EndsWithItsConnection) {
+  auto& device = start();
+  subs.add(assign->assignFileName(1, file(1, 1)).listen([](bool) {}));  // "Jingle 44k.wav"
+  advance(100);
+  StreamProbe<bool> confirmed;
+  subs.add(confirmed.listen(assign->confirmResampling(kQuestionResample, DialogYesNoOption::yes)));
+  advance(200);  // still converting
+  rig.midi.unplug();
+  advance(1000);
+  EXPECT_THAT(confirmed.values, IsEmpty());
+  EXPECT_EQ(confirmed.done, 1);
+  EXPECT_EQ(confirmed.errors.size(), 1u);
+  for (const auto& e : confirmed.errors) EXPECT_NE(e.as<ConnectionEndedError>(), nullptr);
+
+  rig.midi.replug();
+  advance(3000);
+  ASSERT_TRUE(init->isInitialized().value());
+  rig.midi.clearTraffic();
+  StreamProbe<bool> other;
+  subs.add(other.listen(GetParam().later(device, rig)));
+  advance(1000);
+  ASSERT_EQ(other.values.size(), 1u);  // the later request got its answer
+  EXPECT_THAT(confirmed.values, IsEmpty());
+  EXPECT_EQ(sent(kSdCardRequest), 0u) << "nothing read again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LaterAnswers, ResamplingAcrossAReplug,
+    ::testing::Values(StaleAnswerCase{"ARefusedBatteryType",
+                                      [](sim::Session&, ServiceRig& rig) {
+                                        return rig.get<ParameterService>().sendCommonSettingReq(
+                                            parameter::CommonSetting::batteryType, 9);
+                                      }},
+                      StaleAnswerCase{"AConfirmedQuickTest",
+                                      [](sim::Session& device, ServiceRig& rig) {
+                                        device.device().raiseError(kQuestionSdQuickTest);
+                                        return rig.get<SdCardTestService>().confirmTest(false, true);
+                                      }}),
+    test_support::RowName());
 
 }  // namespace
 }  // namespace providers

@@ -86,10 +86,12 @@ core::Stream<core::Unit> MidiDeviceService::connectWith(const PortLists& ports, 
       return done();
     }
     core::log("Lost connection with connected device.");
-    connectedDevice_.add(std::nullopt);
+    publish(std::nullopt);
     // The plug-in may still hold the vanished ports open: close them first, so that
     // the next pair starts clean.
-    before = closePorts(*pair).map([](bool) { return core::Unit{}; });
+    before = core::both(closeUnused(pair->inputHandleId, Direction::input),
+                        closeUnused(pair->outputHandleId, Direction::output))
+                 .map([](const std::pair<core::Unit, core::Unit>&) { return core::Unit{}; });
   }
 
   const auto input = findTargetDevice(inputs, {"Editor", "MIDIIN3"});
@@ -102,21 +104,46 @@ core::Stream<core::Unit> MidiDeviceService::connectWith(const PortLists& ports, 
   return before.switchMap([this, info](core::Unit) { return connectPair(info).map([](bool) { return core::Unit{}; }); });
 }
 
+std::map<std::string, int>& MidiDeviceService::opening(Direction direction) {
+  return direction == Direction::input ? openingInputs_ : openingOutputs_;
+}
+
+// Counts the port as being opened while the plug-in's answer is awaited.
+core::Stream<bool> MidiDeviceService::openPort(const std::string& handleId, Direction direction) {
+  return core::defer([this, handleId, direction] {
+    ++opening(direction)[handleId];
+    return connection_.connect(handleId, direction).onErrorReturn(false).tap([this, handleId, direction](bool) {
+      if (--opening(direction)[handleId] == 0) opening(direction).erase(handleId);
+    });
+  });
+}
+
 core::Stream<bool> MidiDeviceService::connectPair(const MidiDeviceInfo& info) {
-  auto opened = core::both(connection_.connect(info.inputHandleId, Direction::input).onErrorReturn(false),
-                           connection_.connect(info.outputHandleId, Direction::output).onErrorReturn(false));
+  auto opened = core::both(openPort(info.inputHandleId, Direction::input), openPort(info.outputHandleId, Direction::output));
   return opened.map([this, info](const std::pair<bool, bool>& result) {
     if (result.first && result.second) {
       core::log("Connect target device" + pairText(info));
-      connectedDevice_.add(info);
+      publish(info);
       return true;
     }
     core::log("Failed to connect target device" + pairText(info));
     // A port that opened alone would stay open with nobody using it.
-    if (result.first) core::launch(connection_.disconnect(info.inputHandleId, Direction::input).onErrorReturn(false));
-    if (result.second) core::launch(connection_.disconnect(info.outputHandleId, Direction::output).onErrorReturn(false));
+    if (result.first) core::launch(closeUnused(info.inputHandleId, Direction::input));
+    if (result.second) core::launch(closeUnused(info.outputHandleId, Direction::output));
     return false;
   });
+}
+
+core::Stream<core::Unit> MidiDeviceService::closeUnused(const std::string& handleId, Direction direction) {
+  const ConnectedDevice pair = connectedDevice_.value();
+  const bool published = pair && (direction == Direction::input ? pair->inputHandleId : pair->outputHandleId) == handleId;
+  if (published || opening(direction).count(handleId)) return done();
+  return connection_.disconnect(handleId, direction).onErrorReturn(false).map([](bool) { return core::Unit{}; });
+}
+
+void MidiDeviceService::publish(ConnectedDevice pair) {
+  if (pair != connectedDevice_.value()) ++connections_;
+  connectedDevice_.add(std::move(pair));
 }
 
 core::Stream<bool> MidiDeviceService::closePorts(const MidiDeviceInfo& info) {
@@ -126,7 +153,7 @@ core::Stream<bool> MidiDeviceService::closePorts(const MidiDeviceInfo& info) {
 }
 
 core::Stream<core::Unit> MidiDeviceService::disconnectPair(const MidiDeviceInfo& info) {
-  connectedDevice_.add(std::nullopt);
+  publish(std::nullopt);
   return closePorts(info).map([info](bool closed) {
     core::log(std::string(closed ? "Disconnect" : "Failed to disconnect") + " target device" + pairText(info));
     return core::Unit{};

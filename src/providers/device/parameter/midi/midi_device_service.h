@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +23,9 @@ using ConnectedDevice = std::optional<midi_connection::MidiDeviceInfo>;
 // The pair: the first input whose name contains "Mirel" and "Editor" or "MIDIIN3", and
 // the first output whose name contains "Mirel" and "Editor" or "MIDIOUT3", in the
 // plug-in's order, case-sensitive. A pair that vanished or only half opened is closed,
-// so the next connect starts clean.
+// so the next connect starts clean; but connects may overlap, and a port that another
+// connect is opening, or that the open pair holds, is left open (a published pair never
+// has a closed port).
 //
 // connect, disconnect and sendMessage start when called; the returned stream only
 // tells when they are done (one Unit), and may be ignored. Loop thread only.
@@ -33,6 +37,12 @@ class MidiDeviceService {
 
   // The open pair, or none.
   core::ValueStream<ConnectedDevice> connectedDevice() const { return connectedDevice_.stream(); }
+  // The number of the connection now open, or none: a pair that takes the place of
+  // none or of another pair is a new connection (the same pair published again is not).
+  // What was sent on one connection belongs to it, and ends when it ends.
+  std::optional<std::uint64_t> connection() const {
+    return connectedDevice_.value() ? std::optional<std::uint64_t>(connections_) : std::nullopt;
+  }
   // Port changes, the last of a burst 500 ms after it.
   core::Stream<midi_connection::MidiNotification> notification() const { return notification_.stream(); }
   // Received blocks, unchanged.
@@ -54,14 +64,25 @@ class MidiDeviceService {
  private:
   using PortLists = std::pair<std::vector<midi_connection::MidiDevice>, std::vector<midi_connection::MidiDevice>>;
   core::Stream<core::Unit> connectWith(const PortLists& ports, bool forceReconnect);
-  // Opens both ports; true when both opened (a port that did open alone is closed).
+  // Opens both ports; true when both opened (a port that did open alone is closed,
+  // unless it is in use: see closeUnused).
   core::Stream<bool> connectPair(const midi_connection::MidiDeviceInfo& info);
+  core::Stream<bool> openPort(const std::string& handleId, midi_connection::Direction direction);
   core::Stream<core::Unit> disconnectPair(const midi_connection::MidiDeviceInfo& info);
   // Asks the plug-in to close both ports; true when both answered true.
   core::Stream<bool> closePorts(const midi_connection::MidiDeviceInfo& info);
+  // Closes a port that neither the open pair holds nor another connect is opening
+  // (the plug-in handles requests in order: a later open reopens it); done at once
+  // when it is in use.
+  core::Stream<core::Unit> closeUnused(const std::string& handleId, midi_connection::Direction direction);
+  void publish(ConnectedDevice pair);
+  std::map<std::string, int>& opening(midi_connection::Direction direction);
 
   midi_connection::MidiConnection connection_;
   core::ValueHolder<ConnectedDevice> connectedDevice_{std::nullopt};
+  std::uint64_t connections_ = 0;  // the number of the latest connection
+  // Opening requests the plug-in has not answered yet, per handle id and direction.
+  std::map<std::string, int> openingInputs_, openingOutputs_;
   core::EventSubject<midi_connection::MidiNotification> notification_;
   core::EventSubject<midi_connection::MidiMessage> onMessage_;
   core::SubscriptionBag subscriptions_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -21,6 +22,9 @@ struct RequestOptions {
   // limit (the request waits for its reply for ever and is never sent again).
   std::optional<core::Duration> timeLimit = std::nullopt;
 };
+
+// Payload of the error a request ends with when the connection it was sent on ends.
+struct ConnectionEndedError {};
 
 // The one path of messages to and from the device: complete messages reassembled from
 // the plug-in's blocks (onReceived), messages sent without waiting (send), and
@@ -46,21 +50,37 @@ class MidiMessageService {
   // a reply within the time limit fails and the next one starts at once. Yields the
   // first reply once, then done; when every attempt failed, one error per attempt
   // (TimeoutError payloads), then done.
+  //
+  // The request belongs to the connection open when it is listened to (its first
+  // attempt goes out at once), or to none. When that changes (the connection ends, or
+  // one opens for a request sent while none was open), the request ends at once with
+  // one error (ConnectionEndedError): nothing of it reaches another connection, and no
+  // message received there answers it, also when it has no time limit.
   template <class Mapper>
   auto sendRequest(midi::Message msg, Mapper mapper, RequestOptions options = {})
       -> core::Stream<typename std::invoke_result_t<Mapper&, const midi::Message&>::value_type> {
     using T = typename std::invoke_result_t<Mapper&, const midi::Message&>::value_type;
-    const bool showLog = options.showLog;
-    // The listening to received messages starts in the same delivery as the send's
-    // completion: a reply that came before it is not this attempt's.
-    core::Stream<T> attempt = core::defer([this, msg, showLog] { return device_.sendMessage(msg, showLog); })
-                                  .switchMap([this, mapper](core::Unit) { return onReceived().filterMap(mapper); })
-                                  .first()
-                                  .timeout(options.timeLimit.value_or(kDefaultTimeLimit));
-    return attempt.retry(options.retryCount);
+    return core::defer([this, msg, mapper, options] {
+      const bool showLog = options.showLog;
+      // The listening to received messages starts in the same delivery as the send's
+      // completion: a reply that came before it is not this attempt's.
+      core::Stream<T> attempt = core::defer([this, msg, showLog] { return device_.sendMessage(msg, showLog); })
+                                    .switchMap([this, mapper](core::Unit) { return onReceived().filterMap(mapper); })
+                                    .first()
+                                    .timeout(options.timeLimit.value_or(kDefaultTimeLimit));
+      return attempt.retry(options.retryCount)
+          .interruptedBy(connectionEnded(device_.connection(), msg, showLog), kConnectionEnded);
+    });
   }
 
  private:
+  static inline const core::Error kConnectionEnded =
+      core::Error::of("The connection the request was sent on has ended", ConnectionEndedError{});
+
+  // One value once the connection is no longer `sentOn` (a number, or none).
+  core::Stream<core::Unit> connectionEnded(std::optional<std::uint64_t> sentOn, const midi::Message& msg,
+                                           bool showLog) const;
+
   MidiDeviceService& device_;
   SysExReceiver receiver_;
   core::EventSubject<midi::Message> onReceived_;

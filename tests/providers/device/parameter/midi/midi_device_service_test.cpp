@@ -107,6 +107,43 @@ TEST_F(MidiDeviceServiceTest, APluginErrorWhileOpeningCountsAsAFailure) {
   EXPECT_EQ(midi.openPorts(), 0u);
 }
 
+// Two connects that overlap (a port notification during an identity attempt): the
+// first one's opens are answered before the second one's. A failure of the first must
+// not close a port of the pair the second one opens and publishes.
+struct OverlapCase {
+  const char* name;
+  std::string port;  // the port whose next opens are answered so
+  std::vector<FakeMidiConnection::Answer> answers;
+  bool paired;
+};
+
+class OverlappingConnects : public MidiDeviceServiceTest, public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(OverlappingConnects, APublishedPairHasBothPortsOpen) {
+  midi.addDevice();
+  midi.setNextConnectAnswers(GetParam().port, GetParam().answers);
+  service.connect(false);
+  service.connect(false);
+  loop.runUntilIdle();
+  if (GetParam().paired) {
+    EXPECT_EQ(current(), (MidiDeviceInfo{"in-001", "out-001"}));
+    EXPECT_TRUE(midi.isOpen("in-001"));
+    EXPECT_TRUE(midi.isOpen("out-001"));
+  } else {
+    EXPECT_FALSE(current());
+    EXPECT_EQ(midi.openPorts(), 0u);  // the last failure closes what opened alone
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, OverlappingConnects,
+    ::testing::Values(OverlapCase{"FirstOutputRefused", "out-001", {FakeMidiConnection::Answer::refuse}, true},
+                      OverlapCase{"FirstInputRefused", "in-001", {FakeMidiConnection::Answer::refuse}, true},
+                      OverlapCase{"FirstOutputFailsInThePlugin", "out-001", {FakeMidiConnection::Answer::fail}, true},
+                      OverlapCase{"BothOutputsRefused", "out-001",
+                                  {FakeMidiConnection::Answer::refuse, FakeMidiConnection::Answer::refuse}, false}),
+    test_support::RowName());
+
 TEST_F(MidiDeviceServiceTest, APresentPairIsOnlyCheckedOrClosedWhenForced) {
   midi.addDevice();
   connect();

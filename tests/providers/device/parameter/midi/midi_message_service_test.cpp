@@ -156,22 +156,60 @@ TEST_F(MidiMessageServiceTest, WithoutADeviceEachAttemptLogsAndWaitsOutItsLimit)
   EXPECT_EQ(probe.errors.size(), 3u);
 }
 
-TEST_F(MidiMessageServiceTest, ARetryAfterAReconnectGoesToTheNewPorts) {
+// A request belongs to the connection it was sent on: after an unplug and replug
+// nothing of it goes to the new ports, and nothing the device says there answers it,
+// whatever its time limit.
+struct ConnectionEndCase {
+  const char* name;
+  std::optional<core::Duration> timeLimit;
+};
+
+class RequestAcrossAReconnect : public MidiMessageServiceTest, public ::testing::WithParamInterface<ConnectionEndCase> {};
+
+TEST_P(RequestAcrossAReconnect, EndsWithTheConnectionItWasSentOn) {
   midi.device().responder().faults().silent = true;
   StreamProbe<midi::IdentityReply> probe;
-  auto sub = probe.listen(identity());
+  auto sub = probe.listen(identity({.timeLimit = GetParam().timeLimit}));
   advance(500);
   midi.unplug();
   midi.replug();
   midi.device().responder().faults().silent = false;
   device.connect(false);
-  advance(2000);
-  ASSERT_EQ(probe.values.size(), 1u);
-  EXPECT_EQ(midi.traffic().back().toDevice, false);
+  advance(10);
+  ASSERT_TRUE(device.connectedDevice().value());
+  EXPECT_THAT(probe.values, IsEmpty());
+  ASSERT_EQ(probe.errors.size(), 1u);
+  EXPECT_NE(probe.errors[0].as<ConnectionEndedError>(), nullptr);
+  EXPECT_EQ(probe.done, 1);
+  EXPECT_TRUE(log.contains("Request ended with its connection: [240, 126, 0, 6, 1, 247]"));
+  messages.send(midi::SysEx::buildUnivNonRTSysEx());  // the new connection's identity reply
+  advance(6000);
+  EXPECT_THAT(probe.values, IsEmpty());
   std::vector<std::string> ports;
   for (const auto& t : midi.traffic())
     if (t.toDevice) ports.push_back(t.handleId);
-  EXPECT_THAT(ports, ElementsAre("out-001", "out-002"));
+  EXPECT_THAT(ports, ElementsAre("out-001", "out-002"));  // the request once, then the send above
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, RequestAcrossAReconnect,
+                         ::testing::Values(ConnectionEndCase{"DefaultTimeLimit", std::nullopt},
+                                           ConnectionEndCase{"NoTimeLimit", core::Duration(0)}),
+                         test_support::RowName());
+
+// A request sent while no pair is open (the answer to a question, given while the
+// computer slept) is not sent again on the connection that opens later.
+TEST_F(MidiMessageServiceTest, ARequestSentWithoutPortsEndsWhenAConnectionOpens) {
+  device.disconnect();
+  loop.runUntilIdle();
+  StreamProbe<midi::IdentityReply> probe;
+  auto sub = probe.listen(identity({.timeLimit = core::Duration(0)}));
+  advance(500);
+  device.connect(false);
+  advance(10);
+  EXPECT_THAT(probe.values, IsEmpty());
+  ASSERT_EQ(probe.errors.size(), 1u);
+  EXPECT_NE(probe.errors[0].as<ConnectionEndedError>(), nullptr);
+  EXPECT_THAT(midi.sentHex(), IsEmpty());
 }
 
 }  // namespace
