@@ -23,7 +23,7 @@ AuxSendPointDialog::AuxSendPointDialog(providers::AuxPrePostService& sendPoints,
       grid_(static_cast<AuxSendPointGridList*>(content())),
       ok_(buttonRow()->findChild<AppImageButton*>()) {
   present(state_->view().value());
-  listen(this, state_->view(), [this](const AuxSendPointView& view) { present(view); });
+  listen(this, state_->view(), "Listening to the aux send points", [this](const AuxSendPointView& view) { present(view); });
 }
 
 // The state goes first: nothing it follows reaches the widgets while they go.

@@ -95,7 +95,7 @@ EffectParameterDialog::EffectParameterDialog(providers::EfxParamService& params,
     panels[1]->addWidget(new QWidget(content()), 1);
 
   present(state_->values().value());
-  listen(this, state_->values(), [this](const providers::EfxParams& values) { present(values); });
+  listen(this, state_->values(), "Listening to the effect parameters", [this](const providers::EfxParams& values) { present(values); });
 }
 
 // The state goes first: nothing it follows reaches the dials while they go.

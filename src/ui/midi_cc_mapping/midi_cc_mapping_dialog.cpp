@@ -28,8 +28,8 @@ MidiCCMappingDialog::MidiCCMappingDialog(providers::MidiCCMappingService& mappin
   ok_ = buttons.value(1);
   cancel_ = buttons.value(2);
   grid_->present(state_->view().value());
-  listen(this, state_->view(), [this](const MidiCCMappingView& view) { grid_->present(view); });
-  listen(this, state_->onDefaultFailed(), [this](core::Unit) {
+  listen(this, state_->view(), "Listening to the MIDI CC mapping", [this](const MidiCCMappingView& view) { grid_->present(view); });
+  listen(this, state_->onDefaultFailed(), "Listening to the default MIDI CC mapping", [this](core::Unit) {
     MessageDialog::showError(*this, std::string(defaultFailedMessage), std::string(defaultFailedTitle));
   });
 }

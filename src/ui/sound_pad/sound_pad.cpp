@@ -95,7 +95,7 @@ void SoundPad::buildRows() {
                                             body_);
     source->addWidget(clockSource_, 0, Qt::AlignVCenter);
     body->addLayout(source);
-    listen(clockSource_, state_->midiClockSource(),
+    listen(clockSource_, state_->midiClockSource(), "Listening to the MIDI clock source",
            [toggle = clockSource_](int index) { toggle->setSelectedIndex(index); });
   }
   auto* rowsArea = new QWidget(body_);

@@ -99,7 +99,7 @@ SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget
     row->addStretch(1);
     row->addWidget(labelled(new AssetImage(std::string(selector.labelImage)), dropdown, selector.topSpace, this), 0,
                    Qt::AlignBottom);
-    listen(dropdown, state.setting(selector.setting, pad), [dropdown](int value) { dropdown->setValue(value); });
+    listen(dropdown, state.setting(selector.setting, pad), "Listening to a pad setting", [dropdown](int value) { dropdown->setValue(value); });
   }
 
   auto showButton = [button = button_](const PadButtonView& view) {
@@ -114,8 +114,8 @@ SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget
   };
   showButton(state.padButton(pad).value());
   showFile(state.file(pad).value());
-  listen(button_, state.padButton(pad), showButton);
-  listen(file_, state.file(pad), showFile);
+  listen(button_, state.padButton(pad), "Listening to a pad button", showButton);
+  listen(file_, state.file(pad), "Listening to a pad file", showFile);
 }
 
 AppAutoCloseDropdown<int>* SoundPadRow::selector(PadSetting setting) const {
