@@ -40,6 +40,7 @@ using Key = std::pair<int, int>;  // parameter code, channel or −1
 constexpr long kEpisodeMs = 60'000;
 constexpr long kQuietMs = 20'000;
 constexpr long kKeepAliveWindowMs = 2000;  // at the end: a keep-alive every 500 ms or so
+constexpr const char* kResamplingAnswer = "resampling answer";
 
 class Run {
  public:
@@ -133,6 +134,18 @@ class Run {
   bool healthy() {
     return !unplugged_ && !asleep_ && !lossyNow() && init_->isInitialized().value() && faults().replyDelayMs == 0 &&
            now() >= lateRepliesUntil_;
+  }
+
+  // What the screen lets the user do: nothing else while a file transfer switch is
+  // under way or the device converts a file ("Now Processing"). (An error
+  // acknowledgement names no request: a refusal of another one would also end the
+  // resampling answer; and the device's confirming dump, taken before a quick edit,
+  // would arrive after it.)
+  bool userCanAct() {
+    if (!healthy() || transfer_->isSwitching().value()) return false;
+    for (const auto& p : pending_)
+      if (p.what == kResamplingAnswer && p.request.active()) return false;
+    return true;
   }
 
   void later(long ms, std::string what, std::function<void()> restore) {
@@ -252,7 +265,7 @@ class Run {
   // The user switches file transfer mode from the editor; now and then the device
   // stops answering meanwhile (leaving the mode restarts the connection).
   void switchFileTransfer() {
-    if (!healthy()) return;
+    if (!userCanAct()) return;
     const bool on = !transfer_->isOn().value();
     note(std::string("editor switches file transfer ") + (on ? "on" : "off"));
     requests_.add(transfer_->send(on).listen([](bool) {}));
@@ -266,7 +279,7 @@ class Run {
 
   // A file the device may have to resample first: it then asks (question 6).
   void assignPadFile() {
-    if (!healthy()) return;
+    if (!userCanAct()) return;
     const int pad = chance(3) ? between(0, 3) : 1;  // pad 1's card has files to resample
     const auto& files = fileNames_->fileNames().value();
     if (!files.count(pad) || files.at(pad).empty()) return;
@@ -284,7 +297,7 @@ class Run {
     const auto option = options[between(0, 2)];
     const bool unplugAfter = chance(2);
     later(between(0, 2000), "answer resampling " + std::to_string(option.code()), [this, option, unplugAfter] {
-      track<bool>("resampling answer", assign_->confirmResampling(kQuestionResample, option), {},
+      track<bool>(kResamplingAnswer, assign_->confirmResampling(kQuestionResample, option), {},
                   [this, option](const core::Error&) {
                     // The device may still convert: a file the editor never hears of.
                     if (option != parameter::DialogYesNoOption::no) lossySinceInit_ = lossySincePreviousInit_ = true;
@@ -294,7 +307,7 @@ class Run {
   }
 
   void startCardTest() {
-    if (!healthy()) return;
+    if (!userCanAct()) return;
     const bool full = chance(3);
     note(std::string("editor starts the SD card ") + (full ? "full" : "quick") + " test");
     track<bool>("start a test", sdCardTest_->tryTest(full));
@@ -361,7 +374,7 @@ class Run {
   }
 
   void editorEdit() {
-    if (!healthy()) return;
+    if (!userCanAct()) return;
     switch (between(0, 5)) {
       case 0:
       case 1: {
@@ -417,8 +430,9 @@ class Run {
     }
   }
 
-  // Replies the slow device still owes arrive up to its delay after it is fast again;
-  // until then an old dump may overtake a newer report, so neither side edits.
+  // Replies the slow device still owes arrive up to its delay after it is fast again
+  // (and what it sends meanwhile waits behind them); until then a dump it took before
+  // an edit may arrive after it, so neither side edits.
   void slowOff() {
     lateRepliesUntil_ = std::max(lateRepliesUntil_, now() + faults().replyDelayMs);
     faults().replyDelayMs = 0;
