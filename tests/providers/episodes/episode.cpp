@@ -136,13 +136,13 @@ class Run {
            now() >= lateRepliesUntil_;
   }
 
-  // What the screen lets the user do: nothing else while a file transfer switch is
-  // under way or the device converts a file ("Now Processing"). (An error
-  // acknowledgement names no request: a refusal of another one would also end the
-  // resampling answer; and the device's confirming dump, taken before a quick edit,
-  // would arrive after it.)
+  // What the screen lets the user do: nothing else while a question of the device
+  // waits for the answer, the device converts a file ("Now Processing") or a file
+  // transfer switch is under way. (An error acknowledgement names no request: a
+  // refusal of another one would also end the resampling answer; and the device's
+  // confirming dump, taken before a quick edit, would arrive after it.)
   bool userCanAct() {
-    if (!healthy() || transfer_->isSwitching().value()) return false;
+    if (!healthy() || openQuestions_ > 0 || transfer_->isSwitching().value()) return false;
     for (const auto& p : pending_)
       if (p.what == kResamplingAnswer && p.request.active()) return false;
     return true;
@@ -296,7 +296,9 @@ class Run {
                                                     parameter::DialogYesNoOption::others};
     const auto option = options[between(0, 2)];
     const bool unplugAfter = chance(2);
+    ++openQuestions_;
     later(between(0, 2000), "answer resampling " + std::to_string(option.code()), [this, option, unplugAfter] {
+      --openQuestions_;
       track<bool>(kResamplingAnswer, assign_->confirmResampling(kQuestionResample, option), {},
                   [this, option](const core::Error&) {
                     // The device may still convert: a file the editor never hears of.
@@ -318,7 +320,9 @@ class Run {
   void answerTest(bool full) {
     const bool yes = !chance(4);
     if (chance(2)) later(between(0, 1000), "unplug around the test's question", [this] { unplug(); });
+    ++openQuestions_;
     later(between(0, 4000), std::string("answer the test's question ") + (yes ? "yes" : "no"), [this, full, yes] {
+      --openQuestions_;
       track<bool>("test answer", sdCardTest_->confirmTest(full, yes));
     });
   }
@@ -606,6 +610,7 @@ class Run {
   };
   std::vector<Pending> pending_;
   int keepAlivesAtEnd_ = 0;
+  int openQuestions_ = 0;  // asked by the device, not answered yet
   core::SubscriptionBag watch_;
   core::SubscriptionBag requests_;
 };
