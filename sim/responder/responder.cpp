@@ -1,5 +1,6 @@
 #include "sim/responder/responder.h"
 
+#include <algorithm>
 #include <type_traits>
 
 #include "models/midi/sysex.h"
@@ -253,8 +254,12 @@ void Responder::send(const midi::Message& message) {
   if (!portsPresent() || faults_.silent) return;
   ++offered_;
   if (faults_.dropEvery > 0 && offered_ % faults_.dropEvery == 0) return;
-  if (faults_.replyDelayMs > 0) {
-    device_.clock().after(faults_.replyDelayMs, [this, message, generation = portsGeneration_] {
+  // Order kept: a message never leaves before one sent earlier, also when the delay
+  // has just been shortened.
+  const Millis at = std::max(device_.now() + faults_.replyDelayMs, lastDepartureAt_);
+  if (at > device_.now()) {
+    lastDepartureAt_ = at;
+    device_.clock().after(at - device_.now(), [this, message, generation = portsGeneration_] {
       if (generation == portsGeneration_) deliver(message);
     });
   } else {
@@ -309,7 +314,10 @@ void Responder::setPorts(bool unplugged, bool usbRestarting) {
   if (before == after) return;
   assembler_.reset();
   if (after) identityRequests_ = 0;
-  if (!after) ++portsGeneration_;
+  if (!after) {
+    ++portsGeneration_;  // what was on its way is lost
+    lastDepartureAt_ = 0;
+  }
   if (onPortsChanged_) onPortsChanged_(after);
 }
 

@@ -126,6 +126,7 @@ class Responder {
   std::vector<midi::Message> followUps_;
   int identityRequests_ = 0;
   int portsGeneration_ = 0;  // counts the ports' disappearances: what was under way dies with them
+  Millis lastDepartureAt_ = 0;  // when the last delayed message leaves
   long long offered_ = 0;
   int garbageTurn_ = 0;
 };

@@ -58,6 +58,20 @@ TEST(Faults, DelayedMessagesKeepTheirOrder) {
   EXPECT_THAT(texts(device.advance(1)), ElementsAre(kIdentityReply, kVersionRequest));
 }
 
+// A real device does not reorder what it sends: when it gets fast again, what it
+// sends next waits for what it still owes.
+TEST(Faults, AShortenedDelayLetsNoLaterMessageOvertake) {
+  Session device;
+  device.responder().faults().replyDelayMs = 250;
+  EXPECT_THAT(send(device, kIdentity), IsEmpty());
+  device.advance(100);
+  device.responder().faults().replyDelayMs = 0;
+  EXPECT_THAT(send(device, kKeepAlive), IsEmpty());
+  EXPECT_THAT(device.advance(149), IsEmpty());
+  EXPECT_THAT(texts(device.advance(1)), ElementsAre(kIdentityReply, kVersionRequest, kKeepAliveAck));
+  EXPECT_THAT(send(device, kKeepAlive), ElementsAre(kKeepAliveAck));  // nothing owed any more
+}
+
 TEST(Faults, DelayedMessagesAreLostWhenThePortsGoMeanwhile) {
   Session device;
   device.responder().faults().replyDelayMs = 250;

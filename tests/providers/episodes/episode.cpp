@@ -41,6 +41,7 @@ using Key = std::pair<int, int>;  // parameter code, channel or −1
 constexpr long kEpisodeMs = 60'000;
 constexpr long kQuietMs = 20'000;
 constexpr long kKeepAliveWindowMs = 2000;  // at the end: a keep-alive every 500 ms or so
+constexpr const char* kResamplingAnswer = "resampling answer";
 
 class Run {
  public:
@@ -134,6 +135,18 @@ class Run {
   bool healthy() {
     return !unplugged_ && !asleep_ && !lossyNow() && init_->isInitialized().value() && faults().replyDelayMs == 0 &&
            now() >= lateRepliesUntil_;
+  }
+
+  // What the screen lets the user do: nothing else while a question of the device
+  // waits for the answer, the device converts a file ("Now Processing") or a file
+  // transfer switch is under way. (An error acknowledgement names no request: a
+  // refusal of another one would also end the resampling answer; and the device's
+  // confirming dump, taken before a quick edit, would arrive after it.)
+  bool userCanAct() {
+    if (!healthy() || openQuestions_ > 0 || transfer_->isSwitching().value()) return false;
+    for (const auto& p : pending_)
+      if (p.what == kResamplingAnswer && p.request.active()) return false;
+    return true;
   }
 
   void later(long ms, std::string what, std::function<void()> restore) {
@@ -253,7 +266,7 @@ class Run {
   // The user switches file transfer mode from the editor; now and then the device
   // stops answering meanwhile (leaving the mode restarts the connection).
   void switchFileTransfer() {
-    if (!healthy()) return;
+    if (!userCanAct()) return;
     const bool on = !transfer_->isOn().value();
     note(std::string("editor switches file transfer ") + (on ? "on" : "off"));
     requests_.add(transfer_->send(on).listen([](bool) {}));
@@ -267,7 +280,7 @@ class Run {
 
   // A file the device may have to resample first: it then asks (question 6).
   void assignPadFile() {
-    if (!healthy()) return;
+    if (!userCanAct()) return;
     const int pad = chance(3) ? between(0, 3) : 1;  // pad 1's card has files to resample
     const auto& files = fileNames_->fileNames().value();
     if (!files.count(pad) || files.at(pad).empty()) return;
@@ -284,8 +297,10 @@ class Run {
                                                     parameter::DialogYesNoOption::others};
     const auto option = options[between(0, 2)];
     const bool unplugAfter = chance(2);
+    ++openQuestions_;
     later(between(0, 2000), "answer resampling " + std::to_string(option.code()), [this, option, unplugAfter] {
-      track<bool>("resampling answer", assign_->confirmResampling(kQuestionResample, option), {},
+      --openQuestions_;
+      track<bool>(kResamplingAnswer, assign_->confirmResampling(kQuestionResample, option), {},
                   [this, option](const core::Error&) {
                     // The device may still convert: a file the editor never hears of.
                     if (option != parameter::DialogYesNoOption::no) lossySinceInit_ = lossySincePreviousInit_ = true;
@@ -295,7 +310,7 @@ class Run {
   }
 
   void startCardTest() {
-    if (!healthy()) return;
+    if (!userCanAct()) return;
     const bool full = chance(3);
     note(std::string("editor starts the SD card ") + (full ? "full" : "quick") + " test");
     track<bool>("start a test", sdCardTest_->tryTest(full));
@@ -306,7 +321,9 @@ class Run {
   void answerTest(bool full) {
     const bool yes = !chance(4);
     if (chance(2)) later(between(0, 1000), "unplug around the test's question", [this] { unplug(); });
+    ++openQuestions_;
     later(between(0, 4000), std::string("answer the test's question ") + (yes ? "yes" : "no"), [this, full, yes] {
+      --openQuestions_;
       track<bool>("test answer", sdCardTest_->confirmTest(full, yes));
     });
   }
@@ -362,7 +379,7 @@ class Run {
   }
 
   void editorEdit() {
-    if (!healthy()) return;
+    if (!userCanAct()) return;
     switch (between(0, 5)) {
       case 0:
       case 1: {
@@ -418,8 +435,9 @@ class Run {
     }
   }
 
-  // Replies the slow device still owes arrive up to its delay after it is fast again;
-  // until then an old dump may overtake a newer report, so neither side edits.
+  // Replies the slow device still owes arrive up to its delay after it is fast again
+  // (and what it sends meanwhile waits behind them); until then a dump it took before
+  // an edit may arrive after it, so neither side edits.
   void slowOff() {
     lateRepliesUntil_ = std::max(lateRepliesUntil_, now() + faults().replyDelayMs);
     faults().replyDelayMs = 0;
@@ -593,6 +611,7 @@ class Run {
   };
   std::vector<Pending> pending_;
   int keepAlivesAtEnd_ = 0;
+  int openQuestions_ = 0;  // asked by the device, not answered yet
   core::SubscriptionBag watch_;
   core::SubscriptionBag requests_;
 };

@@ -96,8 +96,11 @@ void FakeMidiConnection::fromDevice(std::size_t index, const midi::Message& bloc
                           block.begin() + static_cast<std::ptrdiff_t>(std::min(block.size(), at + delivery_.blockSize)));
   }
   if (delivery_.shortMessagesBetween) pieces.push_back({0x90, 0x3C, 0x64});
+  // A shorter latency does not let a block overtake one the device sent before it.
+  const long at = std::max(static_cast<long>(clock_.now()) + delivery_.latencyMs, lastDeliveryAt_);
+  lastDeliveryAt_ = at;
   const std::uint64_t id = nextDelivery_++;
-  deliveries_.emplace(id, core::scheduler().schedule(core::Duration(delivery_.latencyMs), [this, id, input, pieces] {
+  deliveries_.emplace(id, core::scheduler().schedule(core::Duration(at - static_cast<long>(clock_.now())), [this, id, input, pieces] {
     deliveries_.erase(id);
     // Only an open input port passes the device's bytes on.
     if (input.empty() || !openInputs_.count(input)) return;

@@ -53,7 +53,8 @@ inline FakeDelivery neverAnswered() {
 // - connect / disconnect answer true or false as the plug-in would, or fail on demand
 //   (always, or for the next few opens of a port);
 // - a block is sent only to an open output port that is there; the device answers at
-//   once, and its blocks reach the editor `latencyMs` later, only through an open input
+//   once, and its blocks reach the editor `latencyMs` later (in the order sent, also
+//   when the latency has just been shortened), only through an open input
 //   port, optionally cut into pieces and with short messages between messages;
 // - a notification when ports come or go (unplug, replug, the device's USB restart);
 // - every block both ways in `traffic()`.
@@ -164,6 +165,7 @@ class FakeMidiConnection final : public midi_connection::MidiConnectionPlatform 
   std::vector<Traffic> traffic_;
   std::vector<std::string> calls_;
   std::map<std::uint64_t, core::Timer> deliveries_;
+  long lastDeliveryAt_ = 0;  // blocks reach the editor in the order the device sent them
   std::uint64_t nextDelivery_ = 0;
   core::EventSubject<midi_connection::MidiNotification> notificationSubject_;
   core::EventSubject<midi_connection::MidiMessage> messageSubject_;

@@ -96,6 +96,22 @@ TEST_F(MidiMessageServiceTest, ReceivedBlocksBecomeMessagesWhateverTheirCut) {
   EXPECT_EQ(received.values[1], hex("F0 52 00 00 46 05 F7"));
 }
 
+// The test connection keeps the device's order when its latency is shortened, as a
+// MIDI driver does.
+TEST_F(MidiMessageServiceTest, MessagesArriveInTheOrderTheDeviceSentThem) {
+  midi.setDelivery({.latencyMs = 5});
+  StreamProbe<midi::Message> received;
+  auto sub = received.listen(messages.onReceived());
+  messages.send(midi::SysEx::buildUnivNonRTSysEx());
+  advance(1);
+  midi.setDelivery({.latencyMs = 1});
+  midi.device().responder().sendRaw(hex("F0 52 00 00 00 0B F7"));
+  advance(10);
+  ASSERT_EQ(received.values.size(), 3u);
+  EXPECT_TRUE(midi::AppSysEx::checkIdentityReply(received.values[0]));
+  EXPECT_EQ(received.values[2], hex("F0 52 00 00 00 0B F7"));
+}
+
 TEST_F(MidiMessageServiceTest, ARequestYieldsTheFirstReplyOnceAndEnds) {
   StreamProbe<midi::IdentityReply> probe;
   auto sub = probe.listen(identity());
