@@ -1,9 +1,10 @@
 // mirel-sim: the simulated Mirel / MirelMax on MIDI ports. See mirel-sim --help.
 //
 // Threads: the main thread owns the device, its responder and the ports, and runs
-// everything on the device's virtual clock, kept level with the wall clock. The MIDI
-// system's thread (received blocks), a standard input reader and a signal watcher
-// only queue events for it.
+// everything on the device's virtual clock, kept level with the wall clock; the
+// command scheduler (sim/control) decides what runs when, this file only pumps events
+// into it. The MIDI system's thread (received blocks), a standard input reader and a
+// signal watcher only queue events for it.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 
 #include "sim/cli/midi_ports.h"
 #include "sim/control/command_interpreter.h"
+#include "sim/control/command_scheduler.h"
 #include "sim/control/options.h"
 #include "sim/control/script.h"
 #include "sim/device/device.h"
@@ -233,54 +235,19 @@ int run(const sim::CliOptions& options) {
   std::thread stdinThread;
   if (options.readStdin) stdinThread = std::thread(readStdin, std::ref(queue), std::cref(stop));
 
-  const auto runCommand = [&](const std::string& line, bool fromScript) {
-    const sim::CommandResult result = commands.execute(line);
-    if (fromScript) out << "[" << device.now() << " ms] " << line << ": ";
-    if (!result.ok) out << "error: ";
-    if (!result.text.empty() || fromScript) out << result.text << "\n";
-    out.flush();
-    return !result.quit;
-  };
-
-  // Commands typed with a time wait here; the script's are in `script`.
-  std::vector<sim::ScheduledCommand> typedLater;
-  std::size_t nextScriptLine = 0;
+  sim::CommandScheduler scheduler(responder, commands, out);
+  scheduler.setScript(std::move(script));
+  // The pump: the device's clock follows the real one; commands and the device's own
+  // doings run when due, blocks and typed lines as they come.
   bool running = true;
-  while (running) {
-    responder.advanceTo(elapsed());
-    while (running && nextScriptLine < script.size() && script[nextScriptLine].at <= device.now()) {
-      running = runCommand(script[nextScriptLine++].command, true);
-    }
-    for (auto it = typedLater.begin(); running && it != typedLater.end();) {
-      if (it->at <= device.now()) {
-        running = runCommand(it->command, true);
-        it = typedLater.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    if (!running) break;
-
-    // Wait for an event, or until the next thing is due.
-    sim::Millis next = device.now() + 500;
-    if (const auto due = device.timeline().nextDue()) next = std::min(next, *due);
-    if (nextScriptLine < script.size()) next = std::min(next, script[nextScriptLine].at);
-    for (const auto& later : typedLater) next = std::min(next, later.at);
-    for (auto& event : queue.take(start + std::chrono::milliseconds(std::max(next, device.now())))) {
-      responder.advanceTo(elapsed());
-      if (const auto* received = std::get_if<Received>(&event)) {
-        responder.receive(received->block);
+  while (running && scheduler.advanceTo(elapsed())) {
+    for (auto& event : queue.take(start + std::chrono::milliseconds(scheduler.nextWake()))) {
+      if (!scheduler.advanceTo(elapsed())) {
+        running = false;
+      } else if (const auto* received = std::get_if<Received>(&event)) {
+        scheduler.received(received->block);
       } else if (const auto* typed = std::get_if<Typed>(&event)) {
-        std::string lineError;
-        const auto timed = sim::parseTimedLine(typed->line, lineError);
-        if (!lineError.empty()) {
-          out << "error: " << lineError << std::endl;
-        } else if (timed && timed->when == sim::TimedCommand::When::withPrevious) {
-          running = runCommand(timed->command, false);
-        } else if (timed) {
-          const sim::Millis at = timed->when == sim::TimedCommand::When::at ? timed->ms : device.now() + timed->ms;
-          typedLater.push_back({at, timed->command, 0});
-        }
+        running = scheduler.typed(typed->line);
       } else {
         running = false;
       }

@@ -137,6 +137,7 @@ class Device {
   // Virtual time: the device's own timeline, which the driver moves (unused when the
   // device runs on a clock of the config's).
   Timeline& timeline() { return timeline_; }
+  const Timeline& timeline() const { return timeline_; }
   // The clock the device's timers run on (its timeline or the config's clock).
   Clock& clock() { return clock_; }
   Millis now() const { return clock_.now(); }

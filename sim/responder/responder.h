@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -80,6 +81,8 @@ class Responder {
   void advance(Millis ms) { device_.advance(ms); }
   void advanceTo(Millis t) { device_.timeline().advanceTo(t); }
   Millis now() const { return device_.now(); }
+  // When the device next acts on its own (a pad that stops, a test's step); none: idle.
+  std::optional<Millis> nextDue() const { return device_.timeline().nextDue(); }
 
   bool portsPresent() const { return !unplugged_ && !usbRestarting_; }
   // The USB cable: the device keeps its state, the ports go and come back.
