@@ -25,7 +25,7 @@
 #include "channels/messenger.h"
 #include "channels/plugin_loader.h"
 #include "core/log.h"
-#include "midi_connection/native/backends/jack/jack_midi_client.h"
+#include "jack_midi/jack_midi_client.h"
 #include "midi_connection/platform_channel_midi_connection.h"
 #include "providers/device/device_initialization_service.h"
 #include "providers/graph/service_graph.h"

@@ -8,7 +8,7 @@
 #include <span>
 #include <system_error>
 
-#include "midi_connection/native/backends/jack/jack_midi_client.h"
+#include "jack_midi/jack_midi_client.h"
 
 namespace sim {
 namespace {

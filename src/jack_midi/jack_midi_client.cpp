@@ -1,4 +1,4 @@
-#include "midi_connection/native/backends/jack/jack_midi_client.h"
+#include "jack_midi/jack_midi_client.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>

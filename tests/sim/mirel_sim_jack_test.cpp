@@ -15,7 +15,7 @@
 #include <span>
 #include <sstream>
 
-#include "midi_connection/native/backends/jack/jack_midi_client.h"
+#include "jack_midi/jack_midi_client.h"
 #include "support/jack/jack_server.h"
 #include "support/process/child_process.h"
 #include "sim_bytes.h"

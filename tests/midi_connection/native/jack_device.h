@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "midi_connection/native/backends/jack/jack_midi_client.h"
+#include "jack_midi/jack_midi_client.h"
 
 namespace midi_connection::testing {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "midi_connection/native/backends/jack/jack_midi_client.h"
+#include "jack_midi/jack_midi_client.h"
 #include "support/jack/jack_server.h"
 
 namespace jack_midi {

@@ -6,8 +6,8 @@
 // programs it starts) talks to it; JACK_NO_START_SERVER is set so no client ever
 // starts one by itself. The server dies with the test program, however it ends.
 //
-// Clients of the test talk MIDI through jack_midi::Client (src/midi_connection/
-// native/backends/jack), whose ports close safely, never through RtMidi's JACK API.
+// Clients of the test talk MIDI through jack_midi::Client (src/jack_midi), whose
+// ports close safely, never through RtMidi's JACK API.
 //
 //   static std::unique_ptr<jack_test::JackServer> server;
 //   static void SetUpTestSuite() { server = jack_test::JackServer::start(); ASSERT_TRUE(server->running()); }

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "midi_connection/native/backends/jack/jack_midi_client.h"
+#include "jack_midi/jack_midi_client.h"
 #include "midi_connection/native/backends/rtmidi/port_naming.h"
 
 namespace midi_connection::rtmidi_backend {

@@ -21,7 +21,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "midi_connection/native/backends/jack/jack_midi_client.h"
+#include "jack_midi/jack_midi_client.h"
 #include "midi_connection/native/midi_backend.h"
 
 namespace midi_connection::rtmidi_backend {
