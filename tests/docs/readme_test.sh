@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The README's simulator commands are true: every option it gives mirel-sim or
+# mirel-editor exists, its private-server recipe works as written (server name
+# aside), and its example script runs on a real JACK server without one refused line.
+#   readme_test.sh <source dir> <build dir>
+set -euo pipefail
+src=$1
+build=$2
+readme=$src/README.md
+sim=$build/bin/mirel-sim
+editor=$build/bin/mirel-editor
+scratch=$(mktemp -d /tmp/mirel-readme.XXXXXX)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$scratch"/*.log; do
+    echo "--- $log (last lines)" >&2
+    tail -n 15 "$log" >&2 || true
+  done
+  exit 1
+}
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  "$@"
+}
+
+# Every --option the README gives a program is one the program knows.
+check_options() {
+  local program=$1 binary=$2 help option
+  help=$("$binary" --help)
+  while read -r option; do
+    grep -q -- "$option" <<<"$help" || fail "the README gives $program $option, which it does not know"
+  done < <(grep -o "bin/$program [^\`]*\|^$program [^\`]*\|pw-jack $program[^\`]*" "$readme" | grep -o -- '--[a-z][a-z0-9-]*' | sort -u)
+}
+check_options mirel-sim "$sim"
+check_options mirel-editor "$editor"
+
+# The private-server recipe, under a name of this test's own.
+recipe=$(grep -m1 '^jackd -n mirel-private ' "$readme") || fail "the README's private JACK server line is gone"
+server=mirel-readme-$$
+eval "${recipe/mirel-private/$server}" >"$scratch/jackd.log" 2>&1 # ends with " &"
+pids+=($!)
+export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1
+wait_for 100 jack_lsp >/dev/null 2>&1 || fail "the README's jackd line did not start a server"
+
+# The example script, as the README shows it, then quit.
+awk '/one per line/ { found = 1 } found && /^```$/ { if (inside) exit; inside = 1; next } inside' "$readme" >"$scratch/script.txt"
+[ -s "$scratch/script.txt" ] || fail "the README's example script is gone"
+echo "+500 quit" >>"$scratch/script.txt"
+"$sim" --model mirelMax --no-stdin --script "$scratch/script.txt" --log "$scratch/traffic.jsonl" \
+  >"$scratch/sim.log" 2>&1 &
+pids+=($!)
+wait_for 300 grep -q "quit: bye" "$scratch/sim.log" || fail "the example script did not run to its end within 30 s"
+if grep -q "error:" "$scratch/sim.log"; then fail "mirel-sim refused a line of the README's script"; fi
+lines=$(grep -c '^\[[0-9]* ms\] ' "$scratch/sim.log")
+expected=$(grep -c -v '^[[:space:]]*\(#.*\)\{0,1\}$' "$scratch/script.txt")
+[ "$lines" = "$expected" ] || fail "$lines of the script's $expected lines ran"
+grep -q '"event":"ports-gone"' "$scratch/traffic.jsonl" || fail "no ports-gone event in the traffic log"
+grep -q '"event":"ports-back"' "$scratch/traffic.jsonl" || fail "no ports-back event in the traffic log"
+echo "ok: $lines script lines, every README option known"
