@@ -23,6 +23,8 @@
 #include "support/graph/service_rig.h"
 #include "ui/main/main_content.h"
 #include "ui/main/progress_spinner.h"
+#include "ui/settings/settings.h"
+#include "ui/sound_pad/sound_pad.h"
 #include "ui/sd_card_test/progress_indicator.h"
 #include "ui/sd_card_test/sd_card_test_dialog.h"
 #include "ui/shared/app_image_button.h"
