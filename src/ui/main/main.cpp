@@ -111,6 +111,7 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
       backdrop_(new Backdrop(true, content_, this)),
       overlay_(nullptr),
       dialogs_(nullptr) {
+  setMinimumSize(minimumWindowSize);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::black);
   setPalette(palette);
