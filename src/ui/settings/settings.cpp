@@ -1,46 +1,28 @@
 #include "ui/settings/settings.h"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "constants/app_images.h"
-#include "constants/app_styles.h"
 #include "ui/aux_send_point/aux_send_point_dialog.h"
 #include "ui/effect_parameter/effect_parameter_dialog.h"
 #include "ui/midi_cc_mapping/midi_cc_mapping_dialog.h"
 #include "ui/settings/settings_row_binder.h"
-#include "ui/shared/asset_image.h"
-#include "ui/shared/look.h"
 #include "ui/shared/settings_row.h"
 #include "ui/shared/widget_subscription.h"
 
 namespace ui {
 
-using constants::AppColors;
 using constants::AppImages;
 
 namespace {
-constexpr int sidePadding = 16;
-constexpr int bottomPadding = 12;
-constexpr double panelRadius = 4.0;
-
 midi::DeviceType modelOf(bool isMax) { return isMax ? midi::DeviceType::mirelMax : midi::DeviceType::mirel; }
 }  // namespace
 
 Settings::Settings(SettingsServices services, bool isMax, int topSpace, QWidget* parent)
-    : QWidget(parent),
+    : Panel(std::string(AppImages::settingsLabel), topSpace, parent),
       services_(services),
       state_(std::make_unique<SettingsPanelState>(services_)),
-      isMax_(isMax),
-      space_(new QWidget(this)),
-      column_(new QVBoxLayout(this)) {
-  column_->setContentsMargins(sidePadding, 0, sidePadding, bottomPadding);
-  column_->setSpacing(0);
-  column_->addWidget(space_);
-  column_->addWidget(new AssetImage(std::string(AppImages::settingsLabel), this), 0, Qt::AlignLeft);
-  // The rows go here (index 2).
-  topSpace_ = topSpace;
-  space_->setFixedHeight(topSpace);
+      isMax_(isMax) {
   buildRows();
 }
 
@@ -51,8 +33,7 @@ Settings::~Settings() {
 }
 
 void Settings::setModel(bool isMax, int topSpace) {
-  topSpace_ = topSpace;
-  space_->setFixedHeight(topSpace);
+  setTopSpace(topSpace);
   if (isMax == isMax_) return;
   isMax_ = isMax;
   buildRows();
@@ -80,7 +61,7 @@ void Settings::buildRows() {
     rows_.emplace_back(spec.id, row);
   }
   rows->addStretch(1);
-  column_->insertWidget(2, body_, 1);
+  column()->insertWidget(2, body_, 1);  // below the title
 }
 
 SettingsRow* Settings::buildRow(const SettingsRowSpec& spec, QWidget* parent) {
@@ -126,14 +107,6 @@ void Settings::press(SettingsRowId id) {
     default:
       break;
   }
-}
-
-void Settings::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(appColor(AppColors::panel));
-  painter.drawRoundedRect(QRectF(rect()), panelRadius, panelRadius);
 }
 
 }  // namespace ui

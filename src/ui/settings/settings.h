@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QWidget>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "ui/settings/settings_panel_state.h"
-
-class QVBoxLayout;
+#include "ui/shared/panel.h"
 
 namespace ui {
 
@@ -25,7 +23,7 @@ class SettingsRow;
 // backdrop around the main screen's body. A change of model rebuilds the rows with the
 // other set; the state lives as long as the panel. UI thread only; the services
 // outlive the panel.
-class Settings : public QWidget {
+class Settings : public Panel {
  public:
   // `isMax`: a MirelMax's rows. `topSpace`: the space above the title.
   Settings(SettingsServices services, bool isMax, int topSpace, QWidget* parent = nullptr);
@@ -36,15 +34,11 @@ class Settings : public QWidget {
   void setModel(bool isMax, int topSpace);
 
   bool isMax() const { return isMax_; }
-  int topSpace() const { return topSpace_; }
   // The rows shown, top to bottom.
   const std::vector<std::pair<SettingsRowId, SettingsRow*>>& rows() const { return rows_; }
   // The row `id`; null when the model has none.
   SettingsRow* row(SettingsRowId id) const;
   const SettingsPanelState& state() const { return *state_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   void buildRows();
@@ -54,9 +48,6 @@ class Settings : public QWidget {
   SettingsServices services_;
   std::unique_ptr<SettingsPanelState> state_;
   bool isMax_;
-  int topSpace_ = 0;
-  QWidget* space_;
-  QVBoxLayout* column_;
   QWidget* body_ = nullptr;  // the rows, rebuilt for the other model
   std::vector<std::pair<SettingsRowId, SettingsRow*>> rows_;
 };
