@@ -7,6 +7,13 @@ namespace ui {
 
 using core::logFailure;
 
+namespace {
+// The clock's text changes every second, the card's seldom: only a change is shown.
+void showIfChanged(core::ValueHolder<std::string>& holder, std::string text) {
+  if (holder.value() != text) holder.add(std::move(text));
+}
+}  // namespace
+
 SettingsServices SettingsServices::of(core::ServiceContainer& services) {
   return SettingsServices{SettingRowServices::of(services),
                           services.get<providers::DeviceDateTimeService>(),
@@ -32,11 +39,6 @@ SettingsPanelState::SettingsPanelState(const SettingsServices& services)
         showIfChanged(remainingRecTime_, remainingRecTimeText(info));
       },
       logFailure("Following the SD card")));
-}
-
-template <class T>
-void SettingsPanelState::showIfChanged(core::ValueHolder<T>& holder, T value) {
-  if (!(holder.value() == value)) holder.add(std::move(value));
 }
 
 core::ValueStream<std::string> SettingsPanelState::text(SettingsRowId row) const {

@@ -59,14 +59,11 @@ class SettingsPanelState {
   void resetAllSettings();
 
  private:
-  template <class T>
-  static void showIfChanged(core::ValueHolder<T>& holder, T value);
-
   SettingsServices services_;
   core::ValueHolder<std::string> dateTime_;
   core::ValueHolder<std::string> sdCard_;
   core::ValueHolder<std::string> remainingRecTime_;
-  core::ValueHolder<std::string> none_{std::string()};
+  core::ValueHolder<std::string> none_{std::string()};  // what any other row reads
   core::SubscriptionBag subscriptions_;  // last: cancelled before the rest goes
 };
 
