@@ -107,10 +107,11 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
     : QWidget(parent),
       services_(MainServices::of(services)),
       header_(new MainHeader(this)),
-      content_(new MainContent),
+      content_(new MainContent(SettingsServices::of(services), SoundPadServices::of(services))),
       backdrop_(new Backdrop(true, content_, this)),
       overlay_(nullptr),
       dialogs_(nullptr) {
+  setMinimumSize(minimumWindowSize);
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::black);
   setPalette(palette);

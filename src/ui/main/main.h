@@ -55,6 +55,11 @@ class MainHeader : public QWidget {
 // its own. `services` outlives it. UI thread only.
 class Main : public QWidget, private MainScreen {
  public:
+  // The smallest the window can be: both panels hold every row of either model. The
+  // MirelMax needs both the widest pad rows (the sound pad panel's 733 beside the
+  // settings column's 502 and the gaps) and the tallest settings column (17 rows).
+  static constexpr QSize minimumWindowSize{1259, 766};
+
   explicit Main(core::ServiceContainer& services, QWidget* parent = nullptr);
   ~Main() override;
 

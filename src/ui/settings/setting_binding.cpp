@@ -14,7 +14,7 @@ SettingRowServices SettingRowServices::of(core::ServiceContainer& services) {
 core::Stream<int> settingValue(const SettingRowServices& services, const SettingTarget& target) {
   if (const auto* common = std::get_if<parameter::CommonSetting>(&target))
     return services.parameters.getCommonSetting(*common);
-  if (const auto* pad = std::get_if<PadSetting>(&target))
+  if (const auto* pad = std::get_if<PadChannelSetting>(&target))
     return services.parameters.getChannelSetting(pad->setting, pad->pad);
   if (std::holds_alternative<RecorderModeSetting>(target)) return services.recorderMode.recorderMode();
   return core::Stream<int>::never();
@@ -24,7 +24,7 @@ void sendSetting(const SettingRowServices& services, const SettingTarget& target
   const std::string what = "Sending " + targetName(target);
   if (const auto* common = std::get_if<parameter::CommonSetting>(&target)) {
     core::launchLogged(services.parameters.updateCommonSetting(*common, value), what);
-  } else if (const auto* pad = std::get_if<PadSetting>(&target)) {
+  } else if (const auto* pad = std::get_if<PadChannelSetting>(&target)) {
     core::launchLogged(services.parameters.updateChannelSetting(pad->setting, pad->pad, value), what);
   } else if (std::holds_alternative<RecorderModeSetting>(target)) {
     core::launchLogged(services.recorderMode.send(value), what);

@@ -144,7 +144,7 @@ int switchTapValue(const SettingsRowSpec& row, int value) {
 
 std::string targetName(const SettingTarget& target) {
   if (const auto* common = std::get_if<parameter::CommonSetting>(&target)) return std::string(common->name());
-  if (const auto* pad = std::get_if<PadSetting>(&target))
+  if (const auto* pad = std::get_if<PadChannelSetting>(&target))
     return std::string(pad->setting.name()) + " of pad " + std::to_string(pad->pad);
   if (std::holds_alternative<RecorderModeSetting>(target)) return "recorderMode";
   return "nothing";

@@ -54,15 +54,15 @@ enum class SettingEncoding {
 };
 
 // Where a bound row's value lives and where a choice goes.
-struct PadSetting {  // one pad's setting, pads 0 to 3
+struct PadChannelSetting {  // one pad's setting, pads 0 to 3
   parameter::ChannelSetting setting;
   int pad = 0;
-  friend bool operator==(const PadSetting&, const PadSetting&) = default;
+  friend bool operator==(const PadChannelSetting&, const PadChannelSetting&) = default;
 };
 struct RecorderModeSetting {  // the recorder mode: switched only when the device agrees
   friend bool operator==(const RecorderModeSetting&, const RecorderModeSetting&) = default;
 };
-using SettingTarget = std::variant<std::monostate, parameter::CommonSetting, PadSetting, RecorderModeSetting>;
+using SettingTarget = std::variant<std::monostate, parameter::CommonSetting, PadChannelSetting, RecorderModeSetting>;
 
 // One choice of a row: what shows it (an image path, a drop-down label, "on"/"off")
 // and the device value it stands for.

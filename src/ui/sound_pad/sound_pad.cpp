@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "constants/app_images.h"
@@ -20,28 +19,19 @@ using constants::AppColors;
 using constants::AppImages;
 
 namespace {
-constexpr int sidePadding = 16;
-constexpr int bottomPadding = 12;
 constexpr int footerGap = 32;
 constexpr int clockSourceLabelGap = 10;
 constexpr int logoWidth = 139;
 constexpr int logoHeight = 20;
-constexpr double panelRadius = 4.0;
 }  // namespace
 
 SoundPad::SoundPad(SoundPadServices services, bool isMax, int topSpace, QWidget* parent)
-    : QWidget(parent),
+    : Panel(std::string(AppImages::soundPadLabel), topSpace, parent),
       state_(std::make_unique<SoundPadPanelState>(services)),
       isMax_(isMax),
-      space_(new QWidget(this)),
-      column_(new QVBoxLayout(this)),
       footer_(textLabel(12, AppColors::value, QFont::Normal, this)) {
-  column_->setContentsMargins(sidePadding, 0, sidePadding, bottomPadding);
-  column_->setSpacing(0);
-  column_->addWidget(space_);
-  column_->addWidget(new AssetImage(std::string(AppImages::soundPadLabel), this), 0, Qt::AlignLeft);
-  // The rows go here (index 2).
-  column_->addStretch(1);
+  // The rows go below the title (index 2).
+  column()->addStretch(1);
   auto* footerRow = new QHBoxLayout;
   footerRow->setContentsMargins(0, 0, 0, 0);
   footerRow->setSpacing(0);
@@ -50,10 +40,8 @@ SoundPad::SoundPad(SoundPadServices services, bool isMax, int topSpace, QWidget*
   footerRow->addSpacing(footerGap);
   footerRow->addWidget(new AssetImage(std::string(AppImages::haldenLogo), QSize(logoWidth, logoHeight), this), 0,
                        Qt::AlignBottom);
-  column_->addLayout(footerRow);
+  column()->addLayout(footerRow);
   footer_->hide();
-  topSpace_ = topSpace;
-  space_->setFixedHeight(topSpace);
   buildRows();
 }
 
@@ -64,8 +52,7 @@ SoundPad::~SoundPad() {
 }
 
 void SoundPad::setModel(bool isMax, int topSpace) {
-  topSpace_ = topSpace;
-  space_->setFixedHeight(topSpace);
+  setTopSpace(topSpace);
   if (isMax == isMax_) return;
   isMax_ = isMax;
   buildRows();
@@ -110,15 +97,7 @@ void SoundPad::buildRows() {
   }
   rows->addStretch(1);
   body->addWidget(rowsArea);
-  column_->insertWidget(2, body_);
-}
-
-void SoundPad::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(appColor(AppColors::panel));
-  painter.drawRoundedRect(QRectF(rect()), panelRadius, panelRadius);
+  column()->insertWidget(2, body_);
 }
 
 }  // namespace ui

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QWidget>
 #include <array>
 #include <memory>
 #include <string>
 
+#include "ui/shared/panel.h"
 #include "ui/sound_pad/sound_pad_panel_state.h"
 
 class QLabel;
-class QVBoxLayout;
 
 namespace ui {
 
@@ -26,7 +25,7 @@ class SoundPadRow;
 // disabled only as a whole, by the backdrop around the main screen's body. The state
 // (and with it the pads' blink) lives as long as the panel; a change of model rebuilds
 // only the rows. UI thread only; the services outlive the panel.
-class SoundPad : public QWidget {
+class SoundPad : public Panel {
  public:
   static constexpr int rowsHeight = 438;
 
@@ -41,24 +40,17 @@ class SoundPad : public QWidget {
   void setFooterText(const std::string& text);
 
   bool isMax() const { return isMax_; }
-  int topSpace() const { return topSpace_; }
   SoundPadRow* row(int pad) const { return rows_.at(static_cast<std::size_t>(pad)); }
   // Null on a Mirel.
   AppImageToggleButton* midiClockSource() const { return clockSource_; }
   QLabel* footer() const { return footer_; }
   const SoundPadPanelState& state() const { return *state_; }
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
  private:
   void buildRows();
 
   std::unique_ptr<SoundPadPanelState> state_;
   bool isMax_;
-  int topSpace_ = 0;
-  QWidget* space_;
-  QVBoxLayout* column_;
   QWidget* body_ = nullptr;  // the clock source and the rows, rebuilt for the other model
   std::array<SoundPadRow*, soundPadCount> rows_{};
   AppImageToggleButton* clockSource_ = nullptr;

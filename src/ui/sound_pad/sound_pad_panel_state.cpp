@@ -56,6 +56,15 @@ auto& holderIn(Pad& pad, PadSetting setting) {
 
 }  // namespace
 
+SoundPadServices SoundPadServices::of(core::ServiceContainer& services) {
+  return SoundPadServices{services.get<providers::ParameterService>(),
+                          services.get<providers::SoundPadFileNameService>(),
+                          services.get<providers::SoundPadAssignService>(),
+                          services.get<providers::SoundPadMidiNoteService>(),
+                          services.get<providers::SoundPadStateService>(),
+                          services.get<providers::DeviceInitializationService>()};
+}
+
 SoundPadPanelState::SoundPadPanelState(SoundPadServices services) : services_(services) {
   subscriptions_.add(services_.fileNames.assignFileNames().listen(
       [this](const providers::AssignFileNameTable& table) { takeAssignments(table); },

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/service_container.h"
 #include "core/stream.h"
 #include "core/subjects.h"
 #include "core/subscription.h"
@@ -27,6 +28,9 @@ struct SoundPadServices {
   providers::SoundPadMidiNoteService& midiNotes;
   providers::SoundPadStateService& padStates;
   providers::DeviceInitializationService& initialization;
+
+  // Fetched from the program's container.
+  static SoundPadServices of(core::ServiceContainer& services);
 };
 
 // What a pad button shows and whether it takes presses.

@@ -1,6 +1,10 @@
 // main_gallery: renders the main screen in its main states into PNG files, over the
-// whole service graph and the simulated device on virtual time, for looking at them.
-// scripts/screenshots runs it at device pixel ratio 1 and 2.
+// whole service graph and the simulated device on virtual time, for looking at them:
+// waiting, ready on either model (also at the window's minimum size), dimmed while the
+// device restarts its audio interface, the settings panel's menus, the device's
+// questions and errors, file transfer mode, and the editing dialogs opened from the
+// settings panel on either model. scripts/screenshots runs it at device pixel ratio 1
+// and 2.
 //
 //   main_gallery <output folder>
 
@@ -13,21 +17,24 @@
 #include <cstdio>
 
 #include "core/virtual_scheduler.h"
+#include "gallery_support.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/parameter/sd_card_test_service.h"
 #include "providers/device/parameter/sound_pad_assign_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "providers/graph/service_graph.h"
 #include "support/graph/service_rig.h"
-#include "ui/aux_send_point/aux_send_point_dialog.h"
-#include "ui/effect_parameter/effect_parameter_dialog.h"
 #include "ui/main/main.h"
+#include "ui/main/main_content.h"
 #include "ui/midi_cc_mapping/midi_cc_mapping_dialog.h"
 #include "ui/midi_cc_mapping/midi_cc_mapping_grid_list.h"
+#include "ui/settings/settings.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/dialog/message_dialog.h"
 #include "ui/shared/look.h"
+#include "ui/shared/settings_row.h"
 
 namespace {
 
@@ -43,15 +50,23 @@ class Shots {
     QApplication::processEvents();
   }
 
-  void save(QWidget& window, const std::string& name) {
+  // The window with the open menu of `dropdown`, if any.
+  void save(QWidget& window, const std::string& name, const ui::DropdownBase* dropdown = nullptr) {
     advance(200);  // the backdrop's fade and the layouts settle
     const QString file = out_.filePath(QString::fromStdString(name) + ".png");
-    if (!window.grab().save(file)) {
+    if (!gallery::grabWithMenu(window, dropdown).save(file)) {
       std::fprintf(stderr, "main_gallery: cannot write %s\n", qPrintable(file));
       ok_ = false;
       return;
     }
     std::printf("%s\n", qPrintable(file));
+  }
+
+  // The window with `dropdown`'s menu open.
+  void saveMenu(QWidget& window, ui::DropdownBase& dropdown, const std::string& name) {
+    dropdown.openMenu();
+    save(window, name, &dropdown);
+    dropdown.closeMenu();
   }
 
   // Clicks the button captioned `caption` of the topmost dialog.
@@ -77,45 +92,92 @@ void showWindow(ui::Main& main) {
   main.show();
 }
 
-// The three editing dialogs over the main screen of a connected `model`, with a few
-// settings changed on the device so that not every row reads the same.
-void editingDialogs(Shots& shots, midi::DeviceType model, const std::string& suffix) {
+// Runs the loop until the device is initialized, then a second more, so that the
+// settings panel shows the clock.
+void waitForDevice(Shots& shots, const ui::Main& main) {
+  for (int waited = 0; waited < 30'000 && !main.view().initialized; waited += 100) shots.advance(100);
+  shots.advance(1000);
+}
+
+ui::AppImageButton& settingsButton(const ui::Main& main, ui::SettingsRowId id) {
+  return *dynamic_cast<ui::SettingsRowButton&>(*main.content()->settings()->row(id)).button();
+}
+
+ui::DropdownBase& settingsMenu(const ui::Main& main, ui::SettingsRowId id) {
+  return *dynamic_cast<ui::SettingsRowSelect<int>&>(*main.content()->settings()->row(id)).dropdown();
+}
+
+// The main screen at the window's smallest.
+void saveAtMinimumSize(Shots& shots, ui::Main& main, const std::string& name) {
+  main.resize(ui::Main::minimumWindowSize);
+  shots.save(main, name);
+  main.resize(1280, 800);
+  shots.advance(100);
+}
+
+// A connected `model` with a few settings changed on the device so that not every row
+// reads the same: the main screen, its settings menus, the three editing dialogs opened
+// from the settings panel, and the screen dimmed while the device restarts its audio
+// interface.
+void connected(Shots& shots, midi::DeviceType model, const std::string& suffix) {
+  using Id = ui::SettingsRowId;
+  using parameter::ParameterType;
   test_support::ServiceRig rig;
   sim::Device& device = rig.midi.addDevice(test_support::ofModel(model)).device();
-  // The program creates the MIDI CC mapping service at start-up, so it reads the first dump.
-  rig.get<providers::MidiCCMappingService>();
+  providers::startServices(*rig.services);
   ui::Main main(*rig.services);
   showWindow(main);
-  for (int waited = 0; waited < 30'000 && !main.view().initialized; waited += 100) shots.advance(100);
+  waitForDevice(shots, main);
   const int channels = model.channelCount();
   device.setAuxPrePostOnDevice(0, 1, 1);
   device.setAuxPrePostOnDevice(1, channels - 1, 1);
   device.setEfxParamOnDevice(6, 1250);
   device.setEfxParamOnDevice(9, 7);
+  device.set(ParameterType::batteryType, std::nullopt, 2);
+  device.set(ParameterType::midiChannel, std::nullopt, 9);
+  if (model == midi::DeviceType::mirelMax) {
+    device.set(ParameterType::usbMixMinus, std::nullopt, 1);
+    device.set(ParameterType::monitorPoint, std::nullopt, 1);
+    device.set(ParameterType::subOutPoint, std::nullopt, 2);
+    device.set(ParameterType::midiClockSyncSource, std::nullopt, 1);
+  }
   shots.advance(100);
+  shots.save(main, "main_ready" + suffix);
+  saveAtMinimumSize(shots, main, "main_minimum" + suffix);
 
-  auto& initialization = rig.get<providers::DeviceInitializationService>();
-  ui::AuxSendPointDialog::show(main, rig.get<providers::AuxPrePostService>(), initialization);
+  shots.saveMenu(main, settingsMenu(main, Id::midiChannel), "main_settings_midi_channel_menu" + suffix);
+  if (model == midi::DeviceType::mirelMax) {
+    shots.saveMenu(main, settingsMenu(main, Id::monitorPoint), "main_settings_monitor_point_menu" + suffix);
+    shots.saveMenu(main, settingsMenu(main, Id::subOutPoint), "main_settings_sub_out_point_menu" + suffix);
+  }
+
+  settingsButton(main, Id::auxSendPoint).click();
   shots.save(main, "dialog_aux_send_point" + suffix);
   main.dialogs()->closeAll();
-  ui::EffectParameterDialog::show(main, rig.get<providers::EfxParamService>());
+  settingsButton(main, Id::effectParameter).click();
   shots.save(main, "dialog_effect_parameter" + suffix);
   main.dialogs()->closeAll();
-  QPointer<ui::MidiCCMappingDialog> mapping =
-      ui::MidiCCMappingDialog::show(main, rig.get<providers::MidiCCMappingService>(), initialization);
+  settingsButton(main, Id::midiCcMapping).click();
   shots.save(main, "dialog_midi_cc_mapping" + suffix);
-  if (mapping) {  // the last groups: the global parameters
+  if (auto* mapping = dynamic_cast<ui::MidiCCMappingDialog*>(main.dialogs()->top())) {
+    // The last groups: the global parameters.
     QScrollBar* bar = mapping->grid()->scrollArea()->verticalScrollBar();
     bar->setValue(bar->maximum());
     shots.save(main, "dialog_midi_cc_mapping_end" + suffix);
   }
   main.dialogs()->closeAll();
   shots.advance(100);
+
+  // The device restarts its USB audio interface: the panels keep their values, dimmed.
+  rig.get<providers::AudioIfModeInterruptionService>().interrupt();
+  shots.save(main, "main_interrupted" + suffix);
+  shots.advance(5000);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  gallery::useLargeOffscreenScreen("main_gallery");
   QApplication application(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: main_gallery <output folder>\n");
@@ -151,8 +213,7 @@ int main(int argc, char** argv) {
     providers::startServices(*rig.services);
     ui::Main main(*rig.services);
     showWindow(main);
-    for (int waited = 0; waited < 30'000 && !main.view().initialized; waited += 100) shots.advance(100);
-    shots.save(main, "main_ready");
+    waitForDevice(shots, main);
 
     rig.midi.device().device().raiseError(9);  // a file with too many channels
     shots.advance(50);
@@ -194,7 +255,7 @@ int main(int argc, char** argv) {
     shots.advance(6000);
     shots.save(main, "main_file_transfer");
   }
-  editingDialogs(shots, midi::DeviceType::mirel, "");
-  editingDialogs(shots, midi::DeviceType::mirelMax, "_max");
+  connected(shots, midi::DeviceType::mirel, "");
+  connected(shots, midi::DeviceType::mirelMax, "_max");
   return shots.ok() ? 0 : 1;
 }

@@ -8,16 +8,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QPainter>
 #include <QVBoxLayout>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/virtual_scheduler.h"
+#include "gallery_support.h"
 #include "support/graph/service_rig.h"
 #include "ui/main/main_model.h"
 #include "ui/shared/look.h"
@@ -44,24 +41,10 @@ class Shots {
     QApplication::processEvents();
   }
 
-  // The window with the open menu of `dropdown` (a window of its own) drawn where it
-  // stands, on black where it reaches past the window.
+  // The window with the open menu of `dropdown`, if any.
   void save(QWidget& window, const char* name, const ui::DropdownBase* dropdown = nullptr) {
     QApplication::processEvents();
-    QPixmap shot = window.grab();
-    if (dropdown != nullptr && dropdown->menu() != nullptr) {
-      QWidget& menu = *dropdown->menu();
-      const QRect menuRect(menu.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)), menu.size());
-      const QRect all = window.rect().united(menuRect);
-      QPixmap canvas(all.size() * shot.devicePixelRatio());
-      canvas.setDevicePixelRatio(shot.devicePixelRatio());
-      canvas.fill(Qt::black);
-      QPainter painter(&canvas);
-      painter.drawPixmap(-all.topLeft(), shot);
-      painter.drawPixmap(menuRect.topLeft() - all.topLeft(), menu.grab());
-      painter.end();
-      shot = canvas;
-    }
+    const QPixmap shot = gallery::grabWithMenu(window, dropdown);
     const QString file = out_.filePath(QString::fromLatin1(name) + ".png");
     if (!shot.save(file)) {
       std::fprintf(stderr, "sound_pad_gallery: cannot write %s\n", qPrintable(file));
@@ -136,22 +119,10 @@ struct Stage {
   ui::SoundPad* panel = nullptr;
 };
 
-// The offscreen platform's screen is 800 x 600 device pixels, smaller than the window at
-// either pixel ratio, so menus would be pushed back onto it, away from their faces. A
-// screen the size of a large desktop lets them open where they do on one.
-void useLargeOffscreenScreen() {
-  const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform == nullptr || std::string(platform) != "offscreen") return;
-  const auto config = std::filesystem::temp_directory_path() / "sound_pad_gallery_screen.json";
-  std::ofstream(config) << R"({"screens": [{"name": "gallery", "x": 0, "y": 0, "width": 3840, "height": 2400}]})";
-  const std::string option = "offscreen:configfile=" + config.string();
-  setenv("QT_QPA_PLATFORM", option.c_str(), 1);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  useLargeOffscreenScreen();
+  gallery::useLargeOffscreenScreen("sound_pad_gallery");
   QApplication application(argc, argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: sound_pad_gallery <output folder>\n");

@@ -23,6 +23,8 @@
 #include "support/graph/service_rig.h"
 #include "ui/main/main_content.h"
 #include "ui/main/progress_spinner.h"
+#include "ui/settings/settings.h"
+#include "ui/sound_pad/sound_pad.h"
 #include "ui/sd_card_test/progress_indicator.h"
 #include "ui/sd_card_test/sd_card_test_dialog.h"
 #include "ui/shared/app_image_button.h"
@@ -30,6 +32,8 @@
 #include "ui/shared/backdrop.h"
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/dialog/message_dialog.h"
+#include "ui/shared/settings_row.h"
+#include "ui/sound_pad/sound_pad_row.h"
 #include "ui/widget_test.h"
 
 namespace ui {
@@ -555,6 +559,66 @@ TEST_F(MainTest, BlockedContentTakesNoClicks) {
   click(*probe);
   EXPECT_EQ(clicks, 0);
 }
+
+// --- the panels -------------------------------------------------------------------------
+
+TEST_F(MainTest, BothPanelsFollowTheConnectedModel) {
+  start();
+  EXPECT_EQ(main->content()->settings()->rows().size(), 15u);
+  EXPECT_FALSE(main->content()->soundPad()->isMax());
+  EXPECT_EQ(main->content()->settings()->topSpace(), 27);
+
+  rig.midi.unplug(0);
+  rig.midi.addDevice(test_support::ofModel(midi::DeviceType::mirelMax));
+  rig.midi.unplug(1);
+  rig.midi.replug(1);
+  for (int waited = 0; waited < 30'000 && !(main->view().initialized && main->view().isMax); waited += 100)
+    advance(100);
+  ASSERT_TRUE(main->view().isMax) << "the MirelMax was not initialized";
+  EXPECT_EQ(main->content()->settings()->rows().size(), 17u);
+  EXPECT_TRUE(main->content()->soundPad()->isMax());
+  EXPECT_EQ(main->content()->settings()->topSpace(), 14);
+  EXPECT_EQ(main->content()->soundPad()->topSpace(), 14);
+  EXPECT_FALSE(main->backdrop()->isBlocked()) << "the new rows take clicks";
+}
+
+struct ModelCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ModelCase& c) { return out << c.name; }
+  midi::DeviceType model;
+};
+
+class MainMinimumSize : public MainTest, public ::testing::WithParamInterface<ModelCase> {};
+
+// At the window's smallest, the body needs no more room than it has: every row of both
+// panels stands whole inside its panel.
+TEST_P(MainMinimumSize, HoldsEveryRowOfBothPanels) {
+  start(true, test_support::ofModel(GetParam().model));
+  EXPECT_EQ(main->minimumSize(), Main::minimumWindowSize);
+  main->resize(Main::minimumWindowSize);
+  QCoreApplication::sendPostedEvents();
+  const QSize needed = main->minimumSizeHint();
+  EXPECT_LE(needed.width(), Main::minimumWindowSize.width());
+  EXPECT_LE(needed.height(), Main::minimumWindowSize.height());
+  auto standsIn = [](const QWidget& part, const QWidget& panel) {
+    return panel.rect().contains(QRect(part.mapTo(&panel, QPoint(0, 0)), part.size()));
+  };
+  const Settings& settings = *main->content()->settings();
+  for (const auto& [id, row] : settings.rows()) EXPECT_TRUE(standsIn(*row, settings)) << static_cast<int>(id);
+  const SoundPad& soundPad = *main->content()->soundPad();
+  for (int pad = 0; pad < 4; ++pad) {
+    const QWidget& row = *soundPad.row(pad);
+    EXPECT_TRUE(standsIn(row, soundPad)) << "pad " << pad;
+    for (const QWidget* part : row.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      EXPECT_TRUE(!part->isVisible() || standsIn(*part, row)) << "pad " << pad;
+  }
+  EXPECT_TRUE(standsIn(*soundPad.footer(), soundPad));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MainMinimumSize,
+                         ::testing::Values(ModelCase{"Mirel", midi::DeviceType::mirel},
+                                           ModelCase{"MirelMax", midi::DeviceType::mirelMax}),
+                         test_support::RowName());
 
 // --- file transfer mode -------------------------------------------------------------------
 

@@ -100,7 +100,7 @@ TEST_F(SettingBindingTest, TheValueFollowsTheDeviceAndTheRecorderModeItsAnswer) 
 
 TEST_F(SettingBindingTest, APadsSettingIsReadAndSentForThatPad) {
   auto& device = start();
-  const SettingTarget level = PadSetting{parameter::ChannelSetting::soundPadLevel, 2};
+  const SettingTarget level = PadChannelSetting{parameter::ChannelSetting::soundPadLevel, 2};
   std::vector<int> seen;
   auto s = settingValue(*services, level).listen([&](int v) { seen.push_back(v); });
   const int otherPad = device.device().setting(ParameterType::soundPadLevel, 1);
