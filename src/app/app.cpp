@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "app/qt_window_placement.h"
+#include "app/quit_on_signals.h"
 #include "app/window_centering.h"
 #include "channels/messenger.h"
 #include "channels/plugin_loader.h"
@@ -28,6 +29,9 @@ constexpr int initialHeight = 800;
 int App::run(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Mirel Editor");
+  // Ctrl-C and SIGTERM end the editor as closing its window does: everything below is
+  // torn down, so the device's ports are closed.
+  QuitOnSignals quitOnSignals(&application);
   // English (United States) only. The look is dark, and every text is set in pixels,
   // so the system's text size setting does not scale it.
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "sleep_wake_manager/native/private_system_bus.h"
+#include "support/dbus/private_system_bus.h"
 
 namespace sleep_wake_manager {
 namespace {
@@ -22,9 +22,9 @@ using ::testing::ElementsAre;
 using ::testing::Each;
 using ::testing::Eq;
 using ::testing::HasSubstr;
-using vigil_testing::eventually;
-using vigil_testing::FakeLogind;
-using vigil_testing::PrivateSystemBus;
+using dbus_test::eventually;
+using dbus_test::FakeLogind;
+using dbus_test::PrivateSystemBus;
 using namespace std::chrono_literals;
 
 // The backends call a plain function: each test registers one of two recorders.

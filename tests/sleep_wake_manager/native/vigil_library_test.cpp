@@ -15,7 +15,7 @@
 #include "channels/plugin_loader.h"
 #include "core/log.h"
 #include "core/virtual_scheduler.h"
-#include "sleep_wake_manager/native/private_system_bus.h"
+#include "support/dbus/private_system_bus.h"
 
 namespace sleep_wake_manager {
 namespace {
@@ -24,9 +24,9 @@ using channels::Bytes;
 using channels::MethodReply;
 using channels::Value;
 using ::testing::ElementsAre;
-using vigil_testing::eventually;
-using vigil_testing::FakeLogind;
-using vigil_testing::PrivateSystemBus;
+using dbus_test::eventually;
+using dbus_test::FakeLogind;
+using dbus_test::PrivateSystemBus;
 
 constexpr const char* kChannel = "sleep_wake_manager/notification_event";
 

@@ -17,6 +17,14 @@ AppMessageDialogOptions boxOptions(std::string message, QWidget* icon, std::vect
   return options;
 }
 
+// One log line per dialog shown: what the user was told, where no one can look at the
+// window (an editor run offscreen, a report from a user). Line breaks are written \n.
+void logShown(const std::string& title, const std::string& message) {
+  std::string line = "Show dialog \"" + title + "\": ";
+  for (const char c : message) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  core::log(line);
+}
+
 // A dialog whose only action, "OK", closes it.
 QPointer<MessageDialog> showWithOk(QWidget& context, std::string title, std::string message, QWidget* icon) {
   MessageDialogOptions options;
@@ -41,6 +49,7 @@ QPointer<MessageDialog> MessageDialog::show(QWidget& context, std::string title,
     delete options.icon;
     return nullptr;
   }
+  logShown(title, options.message);
   auto* dialog = new MessageDialog(std::move(title), std::move(options.message), options.icon, std::move(options.actions));
   stack->push(dialog);
   return dialog;

@@ -17,7 +17,8 @@ struct MessageDialogOptions {
 // A message box shown as a dialog on the dialog stack of `context`'s window. None of the
 // operations waits for the dialog to close; an action that should close its dialog does
 // so itself. Each returns the dialog while it is open (null when `context`'s window has
-// no dialog stack, which is logged).
+// no dialog stack, which is logged). Each dialog shown writes its title and message to
+// the log ("Show dialog \"Firmware Too Old\": Firmware version is too old.\nPlease …").
 class MessageDialog : public AppMessageDialogContainer {
  public:
   MessageDialog(std::string title, std::string message, QWidget* icon, std::vector<DialogAction> actions);

@@ -1,4 +1,4 @@
-#include "sleep_wake_manager/native/private_system_bus.h"
+#include "support/dbus/private_system_bus.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 
 #include "support/process/child_process.h"
 
-namespace vigil_testing {
+namespace dbus_test {
 
 namespace {
 
@@ -202,4 +202,4 @@ bool FakeLogind::lockHeld(std::size_t index) const {
   return (p.revents & (POLLHUP | POLLERR)) == 0;
 }
 
-}  // namespace vigil_testing
+}  // namespace dbus_test

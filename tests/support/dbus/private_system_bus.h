@@ -19,7 +19,7 @@
 
 #include "support/process/child_process.h"
 
-namespace vigil_testing {
+namespace dbus_test {
 
 // Polls `condition` until it holds or `limit` has passed; the one place where the
 // tests wait on real time (another process, or a backend's thread).
@@ -98,4 +98,4 @@ class FakeLogind {
   std::vector<int> lockReadEnds_;  // -1 for a refused request
 };
 
-}  // namespace vigil_testing
+}  // namespace dbus_test
