@@ -46,7 +46,10 @@ check_options mirel-editor "$editor"
 
 # The private-server recipe, under a name of this test's own.
 recipe=$(grep -m1 '^jackd -n mirel-private ' "$readme") || fail "the README's private JACK server line is gone"
-server=mirel-readme-$$
+# A fixed name: JACK's registry of servers holds 8, and a name used once per run
+# would leave an entry behind whenever a run is killed; a dead entry of the same
+# name is taken over by the next run.
+server=mirel-readme
 eval "${recipe/mirel-private/$server}" >"$scratch/jackd.log" 2>&1 # ends with " &"
 pids+=($!)
 export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1
