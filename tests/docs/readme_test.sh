@@ -44,12 +44,19 @@ check_options() {
 check_options mirel-sim "$sim"
 check_options mirel-editor "$editor"
 
-# The private-server recipe, under a name of this test's own.
+# The private-server recipe.
 recipe=$(grep -m1 '^jackd -n mirel-private ' "$readme") || fail "the README's private JACK server line is gone"
-# A fixed name: JACK's registry of servers holds 8, and a name used once per run
-# would leave an entry behind whenever a run is killed; a dead entry of the same
-# name is taken over by the next run.
-server=mirel-readme
+# Under the names the other JACK tests use (the first of mirel-test-0 … 7 on which no
+# server runs): JACK's registry holds 8 servers, and the entry a killed server leaves
+# is taken over only by a server of the same name.
+server=
+for n in 0 1 2 3 4 5 6 7; do
+  if ! JACK_DEFAULT_SERVER=mirel-test-$n JACK_NO_START_SERVER=1 jack_lsp >/dev/null 2>&1; then
+    server=mirel-test-$n
+    break
+  fi
+done
+[ -n "$server" ] || fail "eight JACK test servers run already"
 eval "${recipe/mirel-private/$server}" >"$scratch/jackd.log" 2>&1 # ends with " &"
 pids+=($!)
 export JACK_DEFAULT_SERVER=$server JACK_NO_START_SERVER=1
