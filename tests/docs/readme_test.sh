@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The README's simulator commands are true: every option it gives mirel-sim or
-# mirel-editor exists, its private-server recipe works as written (server name
+# The README is true: every picture it shows exists, every option it gives mirel-sim
+# or mirel-editor exists, its private-server recipe works as written (server name
 # aside), and its example script runs on a real JACK server without one refused line.
 #   readme_test.sh <source dir> <build dir>
 set -euo pipefail
@@ -41,6 +41,11 @@ check_options() {
     grep -q -- "$option" <<<"$help" || fail "the README gives $program $option, which it does not know"
   done < <(grep -o "bin/$program [^\`]*\|^$program [^\`]*\|pw-jack $program[^\`]*" "$readme" | grep -o -- '--[a-z][a-z0-9-]*' | sort -u)
 }
+# Every picture it shows is there.
+while read -r image; do
+  [ -f "$src/$image" ] || fail "the README shows $image, which is not there (scripts/docs-images makes it)"
+done < <(grep -o 'docs/images/[A-Za-z0-9_-]*\.png' "$readme" | sort -u)
+
 check_options mirel-sim "$sim"
 check_options mirel-editor "$editor"
 
