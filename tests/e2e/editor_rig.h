@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "e2e/traffic.h"
-#include "midi_connection/native/backends/jack/jack_midi_client.h"
+#include "jack_midi/jack_midi_client.h"
 #include "support/dbus/private_system_bus.h"
 #include "support/jack/jack_server.h"
 #include "support/process/child_process.h"
