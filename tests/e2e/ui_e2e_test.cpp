@@ -285,9 +285,15 @@ TEST_F(EditorWindowAndDevice, ChangesMadeInTheWindowReachTheDeviceAndTheDevicesS
          auto* dialog = openDialog<ui::EffectParameterDialog>(Id::effectParameter);
          ASSERT_NE(dialog, nullptr) << "the effect dialog did not open";
          ui::AppDial& dial = *dialog->dial(delayTime);
+         QCoreApplication::sendPostedEvents();
          QTest::mouseDClick(dial.dialControl(), Qt::LeftButton, {}, QPoint(10, 40));
+         ASSERT_TRUE(dial.isEditing()) << "a double click opens the dial's field";
          QTest::keyClicks(dial.textField(), "1234");
+         ASSERT_EQ(dial.textField()->text().toStdString(), "1234");
          QTest::keyClick(dial.textField(), Qt::Key_Return);
+         // A click outside the dial submits what it shows again: the user's OK comes
+         // once the dial shows the value the device took.
+         ASSERT_TRUE(eventually([&] { return dial.config().value == 1234; }, kShownWithinMs));
          closeWithOk(*dialog->okButton());
        },
        "efxParam 6 1234"},
