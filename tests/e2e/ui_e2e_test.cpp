@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QWindow>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
