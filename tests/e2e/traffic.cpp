@@ -132,6 +132,10 @@ testing::AssertionResult initializedInOrder(const std::vector<Entry>& log, std::
                                          << around(messages, at);
     }
     ++at;
+    // The same request again is its retry after the time limit: the editor can miss a
+    // reply that the device sends before the plug-in has confirmed the send (seen on a
+    // busy or sanitizer-slowed editor). The order holds all the same.
+    while (at < messages.size() && next.matches(messages[at]->text)) ++at;
   }
   const auto dateTime = static_cast<std::size_t>(messages[at - 1] - log.data());
   const auto ack = findFrom(log, dateTime, [](const Entry& e) { return e.isOut(kDateTimeAck); });
