@@ -146,7 +146,17 @@ TEST_F(SoundPadFileNameTest, AFailedFileNameRequestEndsTheFetchWithOneErrorAndSt
 // A count of FF FF (bytes the protocol cannot carry, 32,895 files) is cut to the
 // 16,384 files that two 7-bit index bytes can name; the requests run one after another
 // without piling up on the stack.
+// 16,383 file-name round trips through the whole stack: 4 s in a plain build, but
+// minutes under AddressSanitizer and a quarter of an hour and more under
+// ThreadSanitizer. Sanitizer builds run the same paths with the smaller counts above.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 TEST_F(SoundPadFileNameTest, ACountBeyondWhatTheIndexBytesCanNameIsCut) {
+  if (kSanitizerBuild) GTEST_SKIP() << "16,383 round trips: run in the plain build";
   auto& device = connect(withCard(cardWith({SoundPadFileNameService::kMaxFilesPerPad, 0, 0, 0})));
   device.responder().faults().silent = true;  // the test answers the counts itself
   subs.add(fetched.listen(fileNames().fetch()));
