@@ -31,7 +31,7 @@ void sendSetting(const SettingRowServices& services, const SettingTarget& target
   }
 }
 
-void sendSetting(const SettingRowServices& services, const SettingsRowSpec& row, int value) {
+void sendSetting(const SettingRowServices& services, const SettingsRowEntry& row, int value) {
   sendSetting(services, row.target, value);
   if (row.restartsAudioInterface) services.interruption.interrupt();
 }

@@ -33,6 +33,6 @@ core::Stream<int> settingValue(const SettingRowServices& services, const Setting
 void sendSetting(const SettingRowServices& services, const SettingTarget& target, int value);
 // The same for a settings row; after a row that restarts the audio interface the screen
 // stays blocked until the device is back.
-void sendSetting(const SettingRowServices& services, const SettingsRowSpec& row, int value);
+void sendSetting(const SettingRowServices& services, const SettingsRowEntry& row, int value);
 
 }  // namespace ui

@@ -53,34 +53,34 @@ void Settings::buildRows() {
   rows->setContentsMargins(0, 0, 0, 0);
   rows->setSpacing(0);
   const midi::DeviceType model = modelOf(isMax_);
-  for (const SettingsRowSpec& spec : settingsRows(model)) {
-    SettingsRow* row = buildRow(spec, body_);
+  for (const SettingsRowEntry& entry : settingsRows(model)) {
+    SettingsRow* row = buildRow(entry, body_);
     row->setFixedHeight(settingsRowHeight(model));
     rows->addStretch(1);
     rows->addWidget(row);
-    rows_.emplace_back(spec.id, row);
+    rows_.emplace_back(entry.id, row);
   }
   rows->addStretch(1);
   column()->insertWidget(2, body_, 1);  // below the title
 }
 
-SettingsRow* Settings::buildRow(const SettingsRowSpec& spec, QWidget* parent) {
-  switch (spec.kind) {
+SettingsRow* Settings::buildRow(const SettingsRowEntry& entry, QWidget* parent) {
+  switch (entry.kind) {
     case SettingsRowKind::text: {
-      const core::ValueStream<std::string> text = state_->text(spec.id);
-      auto* row = new SettingsRowText(spec.labelImage, text.value(), parent);
-      listen(row, text, "Showing " + spec.labelImage, [row](const std::string& shown) { row->setText(shown); });
+      const core::ValueStream<std::string> text = state_->text(entry.id);
+      auto* row = new SettingsRowText(entry.labelImage, text.value(), parent);
+      listen(row, text, "Showing " + entry.labelImage, [row](const std::string& shown) { row->setText(shown); });
       return row;
     }
     case SettingsRowKind::button:
-      return new SettingsRowButton(spec.options.at(0).shown, spec.labelImage, [this, id = spec.id] { press(id); },
+      return new SettingsRowButton(entry.options.at(0).shown, entry.labelImage, [this, id = entry.id] { press(id); },
                                    parent);
     case SettingsRowKind::toggle:
     case SettingsRowKind::onOff:
     case SettingsRowKind::select:
       break;
   }
-  return bindSettingsRow(spec, services_.rows, parent);
+  return bindSettingsRow(entry, services_.rows, parent);
 }
 
 void Settings::press(SettingsRowId id) {

@@ -42,7 +42,7 @@ class Settings : public Panel {
 
  private:
   void buildRows();
-  SettingsRow* buildRow(const SettingsRowSpec& row, QWidget* parent);
+  SettingsRow* buildRow(const SettingsRowEntry& row, QWidget* parent);
   void press(SettingsRowId id);
 
   SettingsServices services_;

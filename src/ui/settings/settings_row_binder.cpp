@@ -12,7 +12,7 @@ namespace {
 
 int indexOf(std::optional<std::size_t> option) { return option ? static_cast<int>(*option) : -1; }
 
-SettingsRow* bindToggle(const SettingsRowSpec& row, const SettingRowServices& services, QWidget* parent) {
+SettingsRow* bindToggle(const SettingsRowEntry& row, const SettingRowServices& services, QWidget* parent) {
   std::vector<std::string> images;
   for (const auto& option : row.options) images.push_back(option.shown);
   auto onChanged = [row, services](int index) {
@@ -26,7 +26,7 @@ SettingsRow* bindToggle(const SettingsRowSpec& row, const SettingRowServices& se
   return widget;
 }
 
-SettingsRow* bindSwitch(const SettingsRowSpec& row, const SettingRowServices& services, QWidget* parent) {
+SettingsRow* bindSwitch(const SettingsRowEntry& row, const SettingRowServices& services, QWidget* parent) {
   // The device's value as last shown (0 before the first): a click sends the other option.
   auto shown = std::make_shared<int>(0);
   auto* control = new AppSwitch(false, [row, services, shown] { sendSetting(services, row, switchTapValue(row, *shown)); });
@@ -39,7 +39,7 @@ SettingsRow* bindSwitch(const SettingsRowSpec& row, const SettingRowServices& se
   return widget;
 }
 
-SettingsRow* bindSelect(const SettingsRowSpec& row, const SettingRowServices& services, QWidget* parent) {
+SettingsRow* bindSelect(const SettingsRowEntry& row, const SettingRowServices& services, QWidget* parent) {
   std::vector<AppDropdownMenuItem<int>> items;
   for (const auto& option : row.options) items.push_back({option.shown, option.value});
   auto* widget = new SettingsRowSelect<int>(
@@ -56,7 +56,7 @@ SettingsRow* bindSelect(const SettingsRowSpec& row, const SettingRowServices& se
 
 }  // namespace
 
-SettingsRow* bindSettingsRow(const SettingsRowSpec& row, const SettingRowServices& services, QWidget* parent) {
+SettingsRow* bindSettingsRow(const SettingsRowEntry& row, const SettingRowServices& services, QWidget* parent) {
   switch (row.kind) {
     case SettingsRowKind::toggle:
       return bindToggle(row, services, parent);

@@ -12,6 +12,7 @@ namespace ui {
 // device's value picks, from the first value on, and every choice is sent through
 // sendSetting. The row listens for as long as it lives. Null for a text or a button
 // row, which the panel builds itself. `services` outlive the row. UI thread only.
-SettingsRow* bindSettingsRow(const SettingsRowSpec& row, const SettingRowServices& services, QWidget* parent = nullptr);
+SettingsRow* bindSettingsRow(const SettingsRowEntry& row, const SettingRowServices& services,
+                             QWidget* parent = nullptr);
 
 }  // namespace ui

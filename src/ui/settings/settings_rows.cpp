@@ -12,9 +12,9 @@ namespace {
 
 std::string image(std::string_view path) { return std::string(path); }
 
-SettingsRowSpec text(SettingsRowId id, std::string_view label) { return {id, image(label), Kind::text, {}, {}}; }
+SettingsRowEntry text(SettingsRowId id, std::string_view label) { return {id, image(label), Kind::text, {}, {}}; }
 
-SettingsRowSpec button(SettingsRowId id, std::string_view label, std::string_view buttonImage) {
+SettingsRowEntry button(SettingsRowId id, std::string_view label, std::string_view buttonImage) {
   return {id, image(label), Kind::button, {}, {{image(buttonImage), 0}}};
 }
 
@@ -30,7 +30,7 @@ constexpr int kMasterFaderPointWidth = 220;
 
 // Every row either model shows, in panel order, and which models show it.
 struct Entry {
-  SettingsRowSpec row;
+  SettingsRowEntry row;
   bool onMirel;
   bool onMax;
 };
@@ -111,8 +111,8 @@ std::vector<Entry> allRows() {
   };
 }
 
-std::vector<SettingsRowSpec> rowsOf(bool isMax) {
-  std::vector<SettingsRowSpec> rows;
+std::vector<SettingsRowEntry> rowsOf(bool isMax) {
+  std::vector<SettingsRowEntry> rows;
   for (auto& entry : allRows())
     if (isMax ? entry.onMax : entry.onMirel) rows.push_back(std::move(entry.row));
   return rows;
@@ -120,22 +120,22 @@ std::vector<SettingsRowSpec> rowsOf(bool isMax) {
 
 }  // namespace
 
-const std::vector<SettingsRowSpec>& settingsRows(midi::DeviceType type) {
-  static const std::vector<SettingsRowSpec> mirel = rowsOf(false);
-  static const std::vector<SettingsRowSpec> max = rowsOf(true);
+const std::vector<SettingsRowEntry>& settingsRows(midi::DeviceType type) {
+  static const std::vector<SettingsRowEntry> mirel = rowsOf(false);
+  static const std::vector<SettingsRowEntry> max = rowsOf(true);
   return type == midi::DeviceType::mirelMax ? max : mirel;
 }
 
 int settingsRowHeight(midi::DeviceType type) { return type == midi::DeviceType::mirelMax ? 39 : 42; }
 
-std::optional<std::size_t> shownOption(const SettingsRowSpec& row, int value) {
+std::optional<std::size_t> shownOption(const SettingsRowEntry& row, int value) {
   const int wanted = row.encoding == SettingEncoding::flag ? (value != 0 ? 1 : 0) : value;
   for (std::size_t i = 0; i < row.options.size(); ++i)
     if (row.options[i].value == wanted) return i;
   return std::nullopt;
 }
 
-int switchTapValue(const SettingsRowSpec& row, int value) {
+int switchTapValue(const SettingsRowEntry& row, int value) {
   if (row.options.empty()) return 0;
   const auto shown = shownOption(row, value);
   if (!shown || row.options.size() < 2) return row.options.front().value;

@@ -72,7 +72,7 @@ struct SettingOption {
   friend bool operator==(const SettingOption&, const SettingOption&) = default;
 };
 
-struct SettingsRowSpec {
+struct SettingsRowEntry {
   SettingsRowId id;
   std::string labelImage;
   SettingsRowKind kind;
@@ -85,16 +85,16 @@ struct SettingsRowSpec {
 
 // The rows of the model's settings panel, top to bottom: 15 for a Mirel, 17 for a
 // MirelMax (its MIDI clock rows are in the sound pad panel).
-const std::vector<SettingsRowSpec>& settingsRows(midi::DeviceType type);
+const std::vector<SettingsRowEntry>& settingsRows(midi::DeviceType type);
 // The height of the box each row stands in: 42 on a Mirel, 39 on a MirelMax.
 int settingsRowHeight(midi::DeviceType type);
 
 // The option the device's value picks; none when it picks none (a selector then draws
 // no option, a drop-down an empty face).
-std::optional<std::size_t> shownOption(const SettingsRowSpec& row, int value);
+std::optional<std::size_t> shownOption(const SettingsRowEntry& row, int value);
 // What a click on a switch sends: the value of the option it does not show (of the
 // first option when it shows none).
-int switchTapValue(const SettingsRowSpec& row, int value);
+int switchTapValue(const SettingsRowEntry& row, int value);
 // A short name of where the row's value lives, for log lines ("batteryType").
 std::string targetName(const SettingTarget& target);
 

@@ -25,7 +25,7 @@ class SettingBindingTest : public test_support::ConnectedFixture {
     services = std::make_unique<SettingRowServices>(SettingRowServices::of(*rig.services));
     return device;
   }
-  static const SettingsRowSpec& row(Id id) {
+  static const SettingsRowEntry& row(Id id) {
     for (const auto& r : settingsRows(midi::DeviceType::mirelMax))
       if (r.id == id) return r;
     throw std::logic_error("no such row");

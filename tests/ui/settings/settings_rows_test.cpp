@@ -24,7 +24,7 @@ std::vector<Id> idsOf(DeviceType type) {
 }
 
 // A row by its id, from whichever model shows it.
-const SettingsRowSpec& rowOf(Id id) {
+const SettingsRowEntry& rowOf(Id id) {
   for (const auto type : {DeviceType::mirelMax, DeviceType::mirel})
     for (const auto& row : settingsRows(type))
       if (row.id == id) return row;

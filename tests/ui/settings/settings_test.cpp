@@ -104,15 +104,15 @@ class SettingsPanelRows : public SettingsTest, public ::testing::WithParamInterf
 
 TEST_P(SettingsPanelRows, StandInTheirBoxesTopToBottomWithTheirLabels) {
   start(GetParam().model);
-  const auto& specs = settingsRows(GetParam().model);
+  const auto& entries = settingsRows(GetParam().model);
   ASSERT_EQ(panel->rows().size(), GetParam().rows);
-  ASSERT_EQ(specs.size(), GetParam().rows);
+  ASSERT_EQ(entries.size(), GetParam().rows);
   int below = 0;
-  for (std::size_t i = 0; i < specs.size(); ++i) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
     const auto& [id, row] = panel->rows()[i];
-    SCOPED_TRACE(specs[i].labelImage);
-    EXPECT_EQ(id, specs[i].id);
-    EXPECT_EQ(row->label()->assetPath(), specs[i].labelImage);
+    SCOPED_TRACE(entries[i].labelImage);
+    EXPECT_EQ(id, entries[i].id);
+    EXPECT_EQ(row->label()->assetPath(), entries[i].labelImage);
     EXPECT_EQ(row->height(), GetParam().rowHeight);
     const QRect inPanel(row->mapTo(panel, QPoint(0, 0)), row->size());
     EXPECT_GE(inPanel.top(), below) << "below the row above";
