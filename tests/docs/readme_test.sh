@@ -10,28 +10,8 @@ readme=$src/README.md
 sim=$build/bin/mirel-sim
 editor=$build/bin/mirel-editor
 scratch=$(mktemp -d /tmp/mirel-readme.XXXXXX)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$scratch"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$scratch"/*.log; do
-    echo "--- $log (last lines)" >&2
-    tail -n 15 "$log" >&2 || true
-  done
-  exit 1
-}
-wait_for() {
-  local tenths=$1
-  shift
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  "$@"
-}
+# shellcheck source=../support/shell/background.sh
+source "$(dirname "$0")/../support/shell/background.sh"
 
 # Every --option the README gives a program is one the program knows.
 check_options() {

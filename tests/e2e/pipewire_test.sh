@@ -12,29 +12,9 @@ for program in pipewire wireplumber pw-jack dbus-daemon; do
 done
 runtime=$(mktemp -d /tmp/mirel-pipewire.XXXXXX)
 chmod 700 "$runtime"
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[$i]}" 2>/dev/null || true; done
-  rm -rf "$runtime"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  for log in pipewire wireplumber mirel-sim mirel-editor; do
-    echo "--- $log (last lines)" >&2
-    tail -n 15 "$runtime/$log.log" 2>/dev/null >&2 || true
-  done
-  exit 1
-}
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-  local tenths=$1
-  shift
-  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
-  "$@"
-}
+scratch=$runtime
+# shellcheck source=../support/shell/background.sh
+source "$(dirname "$0")/../support/shell/background.sh"
 
 export XDG_RUNTIME_DIR=$runtime
 unset DISPLAY WAYLAND_DISPLAY
