@@ -1,5 +1,7 @@
 #include "core/virtual_scheduler.h"
 
+#include "core/launched_runs.h"
+
 namespace core {
 
 struct VirtualScheduler::Shared {
@@ -12,7 +14,8 @@ struct VirtualScheduler::Shared {
 };
 
 VirtualScheduler::VirtualScheduler() : shared_(std::make_shared<Shared>()) {}
-VirtualScheduler::~VirtualScheduler() = default;
+// Work launched on this loop and still in flight ends with it.
+VirtualScheduler::~VirtualScheduler() { launched_runs::endAll(*this); }
 
 TimePoint VirtualScheduler::now() const { return shared_->now; }
 

@@ -3,9 +3,13 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include "core/launched_runs.h"
+
 namespace qt_loop {
 
 QtScheduler::QtScheduler(QObject* context) : context_(context) { clock_.start(); }
+
+QtScheduler::~QtScheduler() { core::launched_runs::endAll(*this); }
 
 core::TimePoint QtScheduler::now() const { return core::TimePoint{clock_.elapsed()}; }
 

@@ -14,6 +14,10 @@ namespace qt_loop {
 class QtScheduler final : public core::Scheduler {
  public:
   explicit QtScheduler(QObject* context);
+  // Work launched on this loop and still in flight ends with it.
+  ~QtScheduler() override;
+  QtScheduler(const QtScheduler&) = delete;
+  QtScheduler& operator=(const QtScheduler&) = delete;
 
   core::TimePoint now() const override;
   void post(core::Task task) override;

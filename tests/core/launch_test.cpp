@@ -82,5 +82,50 @@ TEST_F(LaunchTest, ALoggedLaunchRunsToItsEndAndWritesEachFailure) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Sending the battery type failed: refused"});
 }
 
+// A run in flight when its loop goes is ended and freed: nothing it holds outlives
+// the loop, and whoever still listens is let go without a done.
+TEST(LaunchedRunsTest, ARunStillInFlightIsEndedAndFreedWhenItsLoopGoes) {
+  auto token = std::make_shared<int>(0);
+  std::weak_ptr<int> held = token;
+  int listenerDone = 0;
+  Subscription listening;
+  {
+    VirtualScheduler loop;
+    ScopedScheduler use{loop};
+    auto run = launch(timer(1h).map([token](Unit) { return *token; }));
+    token.reset();
+    listening = run.listen([](const int&) {}, {}, [&] { ++listenerDone; });
+    loop.advance(10ms);
+    EXPECT_EQ(launched_runs::count(loop), 1u);
+  }
+  EXPECT_TRUE(held.expired());
+  EXPECT_FALSE(listening.active());
+  EXPECT_EQ(listenerDone, 0);
+}
+
+TEST_F(LaunchTest, ARunThatEndsLeavesNothingToEnd) {
+  int started = 0;
+  launch(operation(started, 100ms, 7));
+  launch(fail<int>(Error::text("refused")));
+  EXPECT_EQ(launched_runs::count(loop), 2u);
+  loop.advanceTo(200ms);
+  EXPECT_EQ(launched_runs::count(loop), 0u);
+}
+
+// The loops of two tests are apart: one going does not end the other's runs.
+TEST(LaunchedRunsTest, EachLoopEndsOnlyItsOwnRuns) {
+  VirtualScheduler outer;
+  ScopedScheduler useOuter{outer};
+  int got = 0;
+  launch(timer(100ms).map([&](Unit) { return ++got; }));
+  {
+    VirtualScheduler inner;
+    ScopedScheduler useInner{inner};
+    launch(timer(100ms).map([&](Unit) { return ++got; }));
+  }
+  outer.advance(200ms);
+  EXPECT_EQ(got, 1);
+}
+
 }  // namespace
 }  // namespace core

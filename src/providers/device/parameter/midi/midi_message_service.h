@@ -45,8 +45,8 @@ class MidiMessageService {
   core::Stream<core::Unit> send(const midi::Message& msg) { return device_.sendMessage(msg, true); }
 
   // A request: nothing happens until the stream is listened to. Each attempt sends
-  // `msg`, then passes every message received after the send completed to `mapper`
-  // (message → optional reply); the first reply ends the attempt. An attempt without
+  // `msg`, then passes every message received from then on to `mapper` (message →
+  // optional reply); the first reply ends the attempt. An attempt without
   // a reply within the time limit fails and the next one starts at once. Yields the
   // first reply once, then done; when every attempt failed, one error per attempt
   // (TimeoutError payloads), then done.
@@ -62,10 +62,17 @@ class MidiMessageService {
     using T = typename std::invoke_result_t<Mapper&, const midi::Message&>::value_type;
     return core::defer([this, msg, mapper, options] {
       const bool showLog = options.showLog;
-      // The listening to received messages starts in the same delivery as the send's
-      // completion: a reply that came before it is not this attempt's.
-      core::Stream<T> attempt = core::defer([this, msg, showLog] { return device_.sendMessage(msg, showLog); })
-                                    .switchMap([this, mapper](core::Unit) { return onReceived().filterMap(mapper); })
+      // The attempt listens from the moment it sends, not from the plug-in's
+      // confirmation: a quick device can answer before the confirmation comes back.
+      // Received messages are posted to the loop, so none of this attempt's replies can
+      // arrive before the listening starts; an earlier attempt's late reply, which
+      // answers the same message, is as good.
+      core::Stream<T> attempt = core::defer([this, msg, mapper, showLog] {
+                                  core::Stream<T> replies = onReceived().filterMap(mapper);
+                                  core::Stream<T> sent = device_.sendMessage(msg, showLog).filterMap(
+                                      [](core::Unit) { return std::optional<T>(); });
+                                  return core::merge(replies, sent);
+                                })
                                     .first()
                                     .timeout(options.timeLimit.value_or(kDefaultTimeLimit));
       return attempt.retry(options.retryCount)

@@ -152,13 +152,24 @@ TEST_F(MidiMessageServiceTest, AZeroTimeLimitWaitsForEverAndNeverSendsAgain) {
   EXPECT_EQ(probe.values.size(), 1u);
 }
 
-TEST_F(MidiMessageServiceTest, AReplyThatArrivesBeforeTheSendCompletedIsNotSeen) {
+// The device answers 1 ms after the send, the plug-in confirms the send after 5 ms:
+// the reply is taken at once, and nothing is sent again.
+TEST_F(MidiMessageServiceTest, AReplyThatArrivesBeforeThePluginConfirmsTheSendIsTaken) {
   midi.setDelivery({.latencyMs = 1, .sendAnswerMs = 5});
-  StreamProbe<midi::IdentityReply> probe;
-  auto sub = probe.listen(identity({.retryCount = 0}));
+  auto sub = rec.record(identity({.retryCount = 1}).map([](const midi::IdentityReply&) { return 1; }));
   advance(2000);
-  EXPECT_THAT(probe.values, IsEmpty());
-  EXPECT_EQ(probe.errors.size(), 1u);
+  EXPECT_EQ(rec.events, (test_support::Events{"1:1", "1:done"}));
+  EXPECT_EQ(sendTimes(), (std::vector<long>{0}));
+}
+
+// A slow device answers the first attempt after the second went out: that answer is
+// the reply, and no third attempt follows.
+TEST_F(MidiMessageServiceTest, AnEarlierAttemptsLateReplyAnswersTheRequest) {
+  midi.setDelivery({.latencyMs = 1500});
+  auto sub = rec.record(identity().map([](const midi::IdentityReply&) { return 1; }));
+  advance(5000);
+  EXPECT_EQ(rec.events, (test_support::Events{"1500:1", "1500:done"}));
+  EXPECT_EQ(sendTimes(), (std::vector<long>{0, 1000}));
 }
 
 TEST_F(MidiMessageServiceTest, WithoutADeviceEachAttemptLogsAndWaitsOutItsLimit) {
