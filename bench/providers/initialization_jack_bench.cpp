@@ -22,6 +22,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_table.h"
 #include "channels/messenger.h"
 #include "channels/plugin_loader.h"
 #include "core/log.h"
@@ -212,5 +213,8 @@ int main(int argc, char** argv) {
   std::printf("| plain JACK round trips with the same simulator | %.3f s | %.1f us |\n", *plain,
               1e6 * *plain / static_cast<double>(pairs));
   std::printf("editor / plain ratio: %.2f\n", editorSeconds / *plain);
+  bench::printRow("initialization on JACK, 4 pads × " + std::to_string(kFilesPerPad) + " files",
+                  bench::figure("%.2f s (%zu pairs)", editorSeconds, pairs),
+                  bench::figure("%.2f s (as many plain round trips)", *plain), editorSeconds / *plain, "—");
   return 0;
 }

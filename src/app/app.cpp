@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "app/editor.h"
+#include "app/first_paint_log.h"
 #include "app/qt_window_placement.h"
 #include "app/quit_on_signals.h"
 #include "app/window_centering.h"
@@ -28,6 +29,7 @@ int App::run(int argc, char** argv) {
 
   QtWindowPlacement placement(window);
   setDesktopWindowCenter(placement);
+  logFirstPaint(window);
   window.show();
 
   return QApplication::exec();
