@@ -361,8 +361,10 @@ class Run {
   // again around the test's question.
   void opened(const Dialog& dialog) {
     note("screen opens " + dialogName(dialog.kind) + (dialog.title.empty() ? "" : " \"" + dialog.title + "\""));
-    if (dialog.kind == DialogKind::done) conversion_ = Conversion::none;
-    if (dialog.kind == DialogKind::done) answering_ = false;
+    if (dialog.kind == DialogKind::done) {
+      conversion_ = Conversion::none;
+      answering_ = false;
+    }
     if (dialog.kind == DialogKind::sdCardTest && chance(2))
       later(between(0, 1000), "unplug around the test's question", [this] { unplug(); });
   }
@@ -370,7 +372,7 @@ class Run {
   // The main screen closed all dialogs: an answer the user waited for is over (the
   // "Done!" that follows a finished one opens right after).
   void closedAll(std::size_t open) {
-    note("screen closes all (" + std::to_string(open) + " open)");
+    if (open > 0 || answering_) note("screen closes all (" + std::to_string(open) + " open)");
     answering_ = false;
     if (conversion_ == Conversion::converting) conversion_ = Conversion::cut;
   }
@@ -590,8 +592,13 @@ class Run {
     const auto dialog = closeDialog(confirmed ? "Reset" : "Cancel");
     if (confirmed) {
       for (auto& [item, edits] : edits_) ++edits;
+      ++allEdits_;
       lastWriter_.clear();
       midiCcMayDiffer_ = false;  // the settings are read again
+    } else {
+      const Value before = deviceState();
+      promise("the device changed its settings after the user cancelled the reset",
+              [this, before, edits = allEdits_] { return allEdits_ != edits || deviceState() == before; });
     }
     answering_ = true;
     dialog->onReset(confirmed);
@@ -617,7 +624,13 @@ class Run {
     }
     const char* captions[] = {"Execute", "Cancel", "Stop", "OK"};
     note(std::string("user clicks ") + captions[static_cast<int>(button)] + " in the SD card test dialog");
-    if (test.press(button)) screen_->closeTop();
+    // Cancel at the question and OK at the stop question leave no test running.
+    const bool ends = (test.step() == SdCardTestStep::executionConfirm && button == SdCardTestButton::cancel) ||
+                      (test.step() == SdCardTestStep::cancelConfirm && button == SdCardTestButton::ok);
+    if (test.press(button)) screen_->closeTop();  // `test` goes with it
+    if (ends)
+      promise("an SD card test still runs after the user cancelled or stopped it",
+              [this] { return !device().testRunning(); });
   }
 
   void answerFileTransfer() {
@@ -728,6 +741,29 @@ class Run {
       print(out, deviceValue(item));
       outcome_.problems.push_back(out.str());
     });
+  }
+
+  // What a dialog promised must hold on the device a moment later, unless something cut
+  // the answer off; `broken` says what is wrong when it does not.
+  void promise(std::string broken, std::function<bool()> holds) {
+    const int disturbances = disturbances_;
+    later(kTakenMs, "", [this, broken = std::move(broken), holds = std::move(holds), disturbances] {
+      if (disturbances_ != disturbances || !healthy()) return;
+      if (!holds()) outcome_.problems.push_back(broken);
+    });
+  }
+
+  // Everything the device holds that the editor edits.
+  Value deviceState() {
+    Value state;
+    for (const auto& s : editableSettings())
+      for (int ch = 0; ch < std::max(1, s.channels); ++ch)
+        state.push_back(device().setting(s.type, s.channels ? std::optional<int>(ch) : std::nullopt));
+    for (int pad = 0; pad < 4; ++pad) state.push_back(deviceValue(Item{Area::midiNote, pad})[0]);
+    state.insert(state.end(), device().efxParams().begin(), device().efxParams().end());
+    for (const auto& bus : device().auxPrePost()) state.insert(state.end(), bus.begin(), bus.end());
+    state.insert(state.end(), device().midiCcNumbers().begin(), device().midiCcNumbers().end());
+    return state;
   }
 
   // --- the device's and the services' own edits ------------------------------------------
@@ -870,6 +906,7 @@ class Run {
 
   int wroteLast(const Item& item, std::optional<Value> acknowledged) {
     lastWriter_[item] = std::move(acknowledged);
+    ++allEdits_;
     return ++edits_[item];
   }
 
@@ -1040,6 +1077,7 @@ class Run {
   std::multimap<long, std::pair<std::string, std::function<void()>>> restores_;
   std::map<Item, std::optional<Value>> lastWriter_;  // a value the device took, if it is the last word
   std::map<Item, int> edits_;                        // how many edits each item has had
+  int allEdits_ = 0;
   int disturbances_ = 0;
   bool answering_ = false;  // the user waits for the answer to a question of the device
   // The device converting a file: "Now Processing" is open, or its answer was cut off.
