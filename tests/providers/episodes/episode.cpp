@@ -216,7 +216,7 @@ class Run {
     while (!restores_.empty() && restores_.begin()->first <= now()) {
       auto [what, restore] = std::move(restores_.begin()->second);
       restores_.erase(restores_.begin());
-      if (!what.empty()) note(what);
+      note(what);
       restore();
     }
   }
@@ -727,7 +727,7 @@ class Run {
   void expectTaken(const Item& item, Value value, std::string promise = {}) {
     const int edit = wroteLast(item, std::nullopt);
     const int disturbances = disturbances_;
-    later(kTakenMs, "", [this, item, value = std::move(value), promise = std::move(promise), edit, disturbances] {
+    checkSoon([this, item, value = std::move(value), promise = std::move(promise), edit, disturbances] {
       if (edits_[item] != edit || disturbances_ != disturbances || !healthy()) return;
       if (deviceValue(item) == value) {
         lastWriter_[item] = value;
@@ -744,10 +744,12 @@ class Run {
   }
 
   // What a dialog promised must hold on the device a moment later, unless something cut
-  // the answer off; `broken` says what is wrong when it does not.
+  // the answer off; `broken` says what is wrong when it does not. An answer given while
+  // the link is not healthy may take its time.
   void promise(std::string broken, std::function<bool()> holds) {
+    if (!healthy()) return;
     const int disturbances = disturbances_;
-    later(kTakenMs, "", [this, broken = std::move(broken), holds = std::move(holds), disturbances] {
+    checkSoon([this, broken = std::move(broken), holds = std::move(holds), disturbances] {
       if (disturbances_ != disturbances || !healthy()) return;
       if (!holds()) outcome_.problems.push_back(broken);
     });
@@ -764,6 +766,12 @@ class Run {
     for (const auto& bus : device().auxPrePost()) state.insert(state.end(), bus.begin(), bus.end());
     state.insert(state.end(), device().midiCcNumbers().begin(), device().midiCcNumbers().end());
     return state;
+  }
+
+  // Runs `check` kTakenMs from now on the loop's clock, also when the episode's moves
+  // have ended.
+  void checkSoon(std::function<void()> check) {
+    loop_.schedule(core::Duration(kTakenMs), std::move(check)).release();
   }
 
   // --- the device's and the services' own edits ------------------------------------------
@@ -937,7 +945,7 @@ class Run {
     while (!restores_.empty()) {
       auto [what, restore] = std::move(restores_.begin()->second);
       restores_.erase(restores_.begin());
-      if (!what.empty()) note(what);
+      note(what);
       restore();
     }
   }
