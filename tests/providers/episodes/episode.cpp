@@ -388,8 +388,12 @@ class Run {
 
   void userActs() {
     if (Dialog* dialog = screen_->top()) return useDialog(*dialog);
-    if (!userCanAct()) return;
-    if (screen_->view().flags.contentBlocked) return;
+    if (screen_->view().flags.contentBlocked || answering_ || transfer_->isSwitching().value()) return;
+    // Opening an editing dialog sends nothing: the user may do it whatever the link does.
+    if (!healthy()) {
+      if (chance(4)) openEditingDialog();
+      return;
+    }
     switch (between(0, 10)) {
       case 0:
       case 1:
