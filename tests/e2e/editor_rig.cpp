@@ -58,13 +58,6 @@ std::vector<std::string> FollowedFile::newLines() {
 
 void EditorAndDevice::SetUpTestSuite() {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // A sanitizer build of the editor checks memory errors here, not leaks: work it
-  // launched (a send awaiting the plug-in's confirmation) and that is still under way
-  // when the test stops it is not freed yet, and LeakSanitizer would turn such a stop
-  // into exit code 1 at random. The unit tests check leaks; they let launched work end.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string options = asan && *asan ? std::string(asan) + ":detect_leaks=0" : "detect_leaks=0";
-  setenv("ASAN_OPTIONS", options.c_str(), 1);
   // Every program started from here uses this bus as the system bus: no test ever
   // reaches the computer's own logind.
   bus_ = std::make_unique<dbus_test::PrivateSystemBus>();
