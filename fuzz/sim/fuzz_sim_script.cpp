@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -37,13 +38,20 @@ std::vector<std::string> linesOf(std::string_view text) {
   return lines;
 }
 
-// Every line "settings" lists is the arguments of a "set" that the device takes.
+// Every line "settings" lists is the arguments of a "set" that the device takes. The
+// device refuses some settings while it records or has no usable card, so it is
+// brought to rest with a usable card first.
 void checkSettingsRoundTrip(sim::CommandInterpreter& commands) {
+  (void)commands.execute("record stop");
+  (void)commands.execute("sd remove");
+  (void)commands.execute("sd insert usable");
   const sim::CommandResult listed = commands.execute("settings");
   check(listed.ok, "settings lists");
   for (const std::string& line : linesOf(listed.text)) {
     if (line == kEndOfSettings) continue;
-    check(commands.execute("set " + line).ok, "a listed setting is accepted by set");
+    const sim::CommandResult set = commands.execute("set " + line);
+    if (!set.ok) std::fprintf(stderr, "set %s: %s\n", line.c_str(), set.text.c_str());
+    check(set.ok, "a listed setting is accepted by set");
   }
 }
 
