@@ -1,11 +1,10 @@
 // SysExReceiver on any sequence of blocks, as the MIDI plug-in delivers them (bytes
-// 0 to 255, any cut). Each block's messages and the unfinished message must be those of
+// 0 to 255, any cut; input: records of support/records.h, one block each). Each block's messages and the unfinished message must be those of
 // a plain model of the rules: 0xF0 starts a message (dropping what was open), every
 // byte while one is open joins it, 0xF7 ends it, and an unfinished message that grows
 // past the cap is dropped until the next 0xF0.
 
-#include <fuzzer/FuzzedDataProvider.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "core/log.h"
 #include "providers/device/parameter/midi/sysex_receiver.h"
 #include "support/check.h"
+#include "support/records.h"
 
 namespace {
 
@@ -45,25 +45,23 @@ class Model {
   std::optional<midi::Message> open_;
 };
 
-// A block: bytes as given, or one byte many times (to reach the cap in few inputs).
-std::vector<int> nextBlock(FuzzedDataProvider& input) {
-  if (input.ConsumeBool()) {
-    const auto bytes = input.ConsumeBytes<std::uint8_t>(input.ConsumeIntegralInRange<std::size_t>(0, 512));
-    return std::vector<int>(bytes.begin(), bytes.end());
-  }
-  const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 2 * SysExReceiver::kMaxMessageBytes);
-  return std::vector<int>(count, input.ConsumeIntegral<std::uint8_t>());
+// A block: the payload as it is, or (odd kinds) payload byte 0 repeated as often as
+// bytes 1–3 say, up to just past the cap, to reach it in a few records.
+std::vector<int> blockOf(const fuzz_support::Record& record) {
+  if (record.kind % 2 == 0) return std::vector<int>(record.payload.begin(), record.payload.end());
+  const std::size_t count = std::min<std::size_t>(record.number(1, 3), SysExReceiver::kMaxMessageBytes + 2);
+  return std::vector<int>(count, static_cast<int>(record.number(0, 1)));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   core::LogCapture quiet;
-  FuzzedDataProvider input(data, size);
   SysExReceiver receiver;
   Model model;
-  while (input.remaining_bytes() > 0) {
-    const std::vector<int> block = nextBlock(input);
+  fuzz_support::Records records(data, size);
+  while (const auto record = records.next()) {
+    const std::vector<int> block = blockOf(*record);
     const std::vector<midi::Message> messages = receiver.feed(block);
     check(messages == model.feed(block), "the block completes the messages of the rules");
     check(receiver.unfinished() == model.unfinished(), "the unfinished message follows the rules");

@@ -3,8 +3,8 @@
 // an hour of device time), then the same lines typed one by one on standard input.
 //
 // Checked: a script that does not parse says which line; the stored settings that
-// "settings" lists are each accepted again as the arguments of "set", as its help
-// promises.
+// "settings" lists (on the MirelMax) are each accepted again as the arguments of
+// "set", as its help promises.
 
 #include <algorithm>
 #include <cstddef>
@@ -74,7 +74,8 @@ void run(midi::DeviceType model, std::string_view text) {
     if (!scheduler.typed(line)) break;
     scheduler.advanceTo(std::min(session.responder().now() + 100, kLongestRun));
   }
-  if (!scheduler.stopped()) checkSettingsRoundTrip(commands);
+  // On the model with every setting only: the check costs more than the run.
+  if (model == midi::DeviceType::mirelMax && !scheduler.stopped()) checkSettingsRoundTrip(commands);
   session.takeSent();
 }
 
