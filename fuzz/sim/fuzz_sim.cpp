@@ -1,7 +1,8 @@
 // The device simulator as mirel-sim runs it: one device (sim::Session: SysExAssembler,
 // the Responder's dispatch and request readers, the Device) fed any blocks the editor
 // might send, while the user types commands and runs scripts (parseScript,
-// CommandScheduler, CommandInterpreter) and time passes.
+// CommandScheduler, CommandInterpreter) and time passes; its card may hold a file of
+// any WAV header.
 //
 // Input: records (support/records.h); kind % 7 is the action:
 //   0  a block from the editor, one value per payload byte
@@ -11,7 +12,9 @@
 //   3  a line typed on standard input (the payload)
 //   4  a script (the payload), replacing the one before
 //   5  a new device (payload byte 0 odd: a MirelMax; bytes 1–4: its firmware, taken
-//      as printable ASCII)
+//      as printable ASCII); from byte 5 on, a file added to the built-in card: its
+//      pad, its size ×4 and the start of the file, read as mirel-sim reads a WAV
+//      header (readWavHeader)
 //   6  every stored setting that "settings" lists is set again with "set"
 //
 // Checked: every request the editor's blocks complete is framed, with 7-bit data and
@@ -40,6 +43,7 @@
 #include "sim/control/command_interpreter.h"
 #include "sim/control/command_scheduler.h"
 #include "sim/control/script.h"
+#include "sim/device/audio_file.h"
 #include "sim/responder/session.h"
 #include "sim/responder/sysex_assembler.h"
 #include "support/check.h"
@@ -74,7 +78,8 @@ std::string textOf(std::span<const std::uint8_t> bytes) { return std::string(byt
 // One simulated device with mirel-sim's command machinery around it.
 class Simulator {
  public:
-  explicit Simulator(sim::DeviceConfig config = {}) : session_(std::move(config)) {}
+  explicit Simulator(sim::DeviceConfig config = {}, sim::CardContents card = sim::builtInCardContents())
+      : session_(std::move(config), std::move(card)) {}
 
   void receive(const midi::Message& block) {
     for (const midi::Message& m : requests_.feed(block)) {
@@ -155,7 +160,17 @@ std::unique_ptr<Simulator> newSimulator(const fuzz_support::Record& record) {
     for (const std::uint8_t b : record.payload.subspan(1, 4)) firmware.push_back(static_cast<char>(0x21 + b % 94));
     config.firmware = firmware;
   }
-  return std::make_unique<Simulator>(std::move(config));
+  sim::CardContents card = sim::builtInCardContents();
+  if (record.payload.size() > 10) {
+    // As mirel-sim reads a card folder: a file whose header does not read is of an
+    // unsupported sample format.
+    const std::uint64_t fileSize = record.number(6, 4);
+    sim::AudioFile file = sim::readWavHeader(record.rest(10), fileSize)
+                              .value_or(sim::AudioFile{{}, 0, 0, false, 0, 0, fileSize});
+    file.name = "Fuzz.wav";
+    card.pads[record.number(5, 1) % sim::kPadCount].push_back(file);
+  }
+  return std::make_unique<Simulator>(std::move(config), std::move(card));
 }
 
 }  // namespace
