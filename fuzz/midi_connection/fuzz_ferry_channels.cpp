@@ -26,7 +26,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -234,11 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 10:
-        host.advance(std::chrono::milliseconds(record->number(0, 2)));
+        host.wait(*record);
         break;
       default:
-        if (record->number(0, 1) % 2 == 1) host.destroyRegistrar();
-        host.run();
+        host.runOrGoAway(*record);
         break;
     }
   }

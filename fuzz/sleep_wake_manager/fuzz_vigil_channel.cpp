@@ -17,7 +17,6 @@
 // event is 1 or 2, answers a suspend or an automatic resume the system reported, and
 // arrives only while the application listens.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -126,11 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         power->refuseRegistrations(record->number(0, 1) % 2 == 1);
         break;
       case 4:
-        host.advance(std::chrono::milliseconds(record->number(0, 2)));
+        host.wait(*record);
         break;
       default:
-        if (record->number(0, 1) % 2 == 1) host.destroyRegistrar();
-        host.run();
+        host.runOrGoAway(*record);
         break;
     }
   }

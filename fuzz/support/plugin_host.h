@@ -27,6 +27,7 @@
 #include "core/log.h"
 #include "core/virtual_scheduler.h"
 #include "support/check.h"
+#include "support/records.h"
 
 namespace fuzz_support {
 
@@ -83,7 +84,14 @@ class PluginHost {
   }
 
   void run() { scheduler_.runUntilIdle(); }
-  void advance(std::chrono::milliseconds by) { scheduler_.advance(by); }
+
+  // The two actions every plug-in target has. Time passes (payload: milliseconds ×2):
+  void wait(const Record& record) { scheduler_.advance(std::chrono::milliseconds(record.number(0, 2))); }
+  // The loop runs; with payload byte 0 odd, the registrar is destroyed first:
+  void runOrGoAway(const Record& record) {
+    if (record.number(0, 1) % 2 == 1) destroyRegistrar();
+    run();
+  }
 
   void destroyRegistrar() {
     host_.reset();
