@@ -13,8 +13,9 @@
 //   4  a script (the payload), replacing the one before
 //   5  a new device (payload byte 0 odd: a MirelMax; bytes 1–4: its firmware, taken
 //      as printable ASCII); from byte 5 on, a file added to the built-in card: its
-//      pad, its size ×4 and the start of the file, read as mirel-sim reads a WAV
-//      header (readWavHeader)
+//      pad, its size ×4, the length n of its name, n bytes of name (any bytes, as a
+//      folder may hold) and the start of the file, read as mirel-sim reads a card
+//      folder (validUtf8, readWavHeader)
 //   6  every stored setting that "settings" lists is set again with "set"
 //
 // Checked: every request the editor's blocks complete is framed, with 7-bit data and
@@ -44,6 +45,7 @@
 #include "sim/control/command_scheduler.h"
 #include "sim/control/script.h"
 #include "sim/device/audio_file.h"
+#include "sim/device/utf8_text.h"
 #include "sim/responder/session.h"
 #include "sim/responder/sysex_assembler.h"
 #include "support/check.h"
@@ -163,11 +165,12 @@ std::unique_ptr<Simulator> newSimulator(const fuzz_support::Record& record) {
   sim::CardContents card = sim::builtInCardContents();
   if (record.payload.size() > 10) {
     // As mirel-sim reads a card folder: a file whose header does not read is of an
-    // unsupported sample format.
+    // unsupported sample format, a name that is not UTF-8 shows U+FFFD.
     const std::uint64_t fileSize = record.number(6, 4);
-    sim::AudioFile file = sim::readWavHeader(record.rest(10), fileSize)
+    const auto name = record.rest(11).first(std::min<std::size_t>(record.number(10, 1), record.rest(11).size()));
+    sim::AudioFile file = sim::readWavHeader(record.rest(11 + name.size()), fileSize)
                               .value_or(sim::AudioFile{{}, 0, 0, false, 0, 0, fileSize});
-    file.name = "Fuzz.wav";
+    file.name = sim::validUtf8(textOf(name));
     card.pads[record.number(5, 1) % sim::kPadCount].push_back(file);
   }
   return std::make_unique<Simulator>(std::move(config), std::move(card));
