@@ -2,13 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "models/midi/message.h"
+#include "support/check.h"
 
 namespace models_fuzz {
 
@@ -41,13 +40,6 @@ inline midi::Message toMessage(const std::uint8_t* data, std::size_t size) {
   return message;
 }
 
-// Stops the run with a message when an invariant of the code under test breaks.
-inline void check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
+using fuzz_support::check;
 
 }  // namespace models_fuzz

@@ -52,7 +52,7 @@ bool CommandScheduler::typed(const std::string& line) {
       typedLater_.push_back({timed->ms, timed->command, 0});
       break;
     case TimedCommand::When::after:
-      typedLater_.push_back({responder_.now() + timed->ms, timed->command, 0});
+      typedLater_.push_back({laterBy(responder_.now(), timed->ms), timed->command, 0});
       break;
   }
   return !stopped_;

@@ -51,7 +51,7 @@ std::optional<std::vector<ScheduledCommand>> parseScript(std::string_view text, 
     }
     if (!timed) continue;
     if (timed->when == TimedCommand::When::at) time = std::max(time, timed->ms);
-    if (timed->when == TimedCommand::When::after) time += timed->ms;
+    if (timed->when == TimedCommand::When::after) time = laterBy(time, timed->ms);
     if (!timed->command.empty()) commands.push_back({time, timed->command, number});
   }
   return commands;

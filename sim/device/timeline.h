@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <utility>
@@ -10,6 +11,12 @@ namespace sim {
 
 // Milliseconds of the device's virtual time.
 using Millis = std::int64_t;
+
+// The time `ms` after `t` (both ≥ 0). A time beyond what Millis holds is its largest
+// value, a time that never comes (a script line "+<ms>" with a huge number).
+constexpr Millis laterBy(Millis t, Millis ms) {
+  return ms > std::numeric_limits<Millis>::max() - t ? std::numeric_limits<Millis>::max() : t + ms;
+}
 
 // What the device's timers run on: its own Timeline, or the clock of the program it
 // runs in (a service test drives the device and the editor from one virtual loop).

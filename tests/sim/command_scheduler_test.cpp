@@ -63,6 +63,14 @@ TEST_F(CommandSchedulerTest, TypedLinesRunNowOrAtTheirTimeInOrderWithTheScript) 
                                      HasSubstr("[2000 ms] release 2:"), HasSubstr("[2000 ms] press 1:")));
 }
 
+TEST_F(CommandSchedulerTest, ATypedLineBeyondTheClockNeverRuns) {
+  scheduler.advanceTo(1000);
+  EXPECT_TRUE(scheduler.typed("+9223372036854775807 press 0"));
+  EXPECT_TRUE(scheduler.advanceTo(2000));
+  EXPECT_THAT(printed(), IsEmpty());
+  EXPECT_EQ(scheduler.nextWake(), 2500);
+}
+
 TEST_F(CommandSchedulerTest, ALineWithoutATimeRunsAtOnceAndSaysOnlyWhatTheCommandSays) {
   scheduler.advanceTo(700);
   EXPECT_TRUE(scheduler.typed("press 9"));

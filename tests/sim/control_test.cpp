@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -263,6 +264,16 @@ TEST(ScriptLines, ABadTimeNamesItsLine) {
   EXPECT_FALSE(parseScript("press 0\n@soon release 0\n", error).has_value());
   EXPECT_THAT(error, HasSubstr("line 2"));
   EXPECT_FALSE(parseScript("+-5 press 0", error).has_value());
+}
+
+TEST(ScriptLines, ATimeBeyondTheClockIsOneThatNeverComes) {
+  std::string error;
+  const auto script = parseScript("+9223372036854775807 press 0\n+1 release 0\n@5 status\n", error);
+  ASSERT_TRUE(script.has_value()) << error;
+  std::vector<Millis> times;
+  for (const auto& c : *script) times.push_back(c.at);
+  const Millis never = std::numeric_limits<Millis>::max();
+  EXPECT_THAT(times, ElementsAre(never, never, never));
 }
 
 TEST(ScriptLines, ATypedLineKeepsItsKindOfTime) {
