@@ -56,10 +56,14 @@ Stream<T> launch(const Stream<T>& stream) {
   st->run = stream.listen([st](const T& v) { st->pass([v](Sink<T>& s) { s.data(v); }); },
                           [st](const Error& e) { st->pass([e](Sink<T>& s) { s.error(e); }); },
                           [st, loop, id] {
-                            launched_runs::remove(*loop, id);
                             st->done = true;
                             st->pass([](Sink<T>& s) { s.done(); });
-                            scheduler().post([st] { st->run.detach(); });
+                            // Until this posted task runs, the run still holds itself:
+                            // a loop that stops first ends it.
+                            scheduler().post([st, loop, id] {
+                              st->run.detach();
+                              launched_runs::remove(*loop, id);
+                            });
                           });
   return Stream<T>([st](const SinkPtr<T>& sink) {
     // Replayed and attached in one task, so nothing that happens meanwhile is missed

@@ -112,6 +112,18 @@ TEST_F(LaunchTest, ARunThatEndsLeavesNothingToEnd) {
   EXPECT_EQ(launched_runs::count(loop), 0u);
 }
 
+// A run that is done lets go of itself on the loop's next turn; a loop that stops
+// before that turn still frees it (LeakSanitizer builds would report the run).
+TEST(LaunchedRunsTest, ARunDoneJustBeforeItsLoopGoesIsFreedToo) {
+  VirtualScheduler loop;
+  ScopedScheduler use{loop};
+  auto run = launch(Stream<int>([](const SinkPtr<int>& sink) {
+    sink->data(1);
+    sink->done();
+  }));
+  EXPECT_EQ(launched_runs::count(loop), 1u) << "done, not yet let go of";
+}
+
 // The loops of two tests are apart: one going does not end the other's runs.
 TEST(LaunchedRunsTest, EachLoopEndsOnlyItsOwnRuns) {
   VirtualScheduler outer;
