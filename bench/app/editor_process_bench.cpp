@@ -208,6 +208,14 @@ int fail(const std::string& what, const std::string& folder) {
   return 1;
 }
 
+// A child program whose output goes to `outputFile` and that dies with this one.
+ChildProcess::Options killedWithUs(const std::string& outputFile) {
+  ChildProcess::Options options;
+  options.outputFile = outputFile;
+  options.deathSignal = SIGKILL;
+  return options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,19 +247,15 @@ int main(int argc, char** argv) {
 
   // The device.
   const std::string device = "MirelBench" + std::to_string(::getpid());
-  ChildProcess::Options simOptions;
-  simOptions.outputFile = folder + "/sim.out";
+  ChildProcess::Options simOptions = killedWithUs(folder + "/sim.out");
   simOptions.inputPipe = true;
-  simOptions.deathSignal = SIGKILL;
   std::optional<ChildProcess> sim = ChildProcess::start(
       {MIREL_SIM_PATH, "--model", "mirelMax", "--midi", "jack", "--client-name", device}, simOptions);
   OutputWatch simOutput(simOptions.outputFile);
   if (!sim || !simOutput.waitFor("mirel-sim:", Clock::now(), 20s)) return fail("mirel-sim did not start", folder);
 
   // 1. The editor.
-  ChildProcess::Options editorOptions;
-  editorOptions.outputFile = folder + "/editor.log";
-  editorOptions.deathSignal = SIGKILL;
+  const ChildProcess::Options editorOptions = killedWithUs(folder + "/editor.log");
   OutputWatch editorLog(editorOptions.outputFile);
   const auto editorStart = Clock::now();
   std::optional<ChildProcess> editor = ChildProcess::start({MIREL_EDITOR_PATH}, editorOptions);
@@ -269,17 +273,13 @@ int main(int argc, char** argv) {
   const bool editorClean = stopCleanly(editor);
 
   // 2. The references, side by side.
-  ChildProcess::Options windowOptions;
-  windowOptions.outputFile = folder + "/empty-window.out";
-  windowOptions.deathSignal = SIGKILL;
+  const ChildProcess::Options windowOptions = killedWithUs(folder + "/empty-window.out");
   OutputWatch windowOutput(windowOptions.outputFile);
   const auto windowStart = Clock::now();
   std::optional<ChildProcess> emptyWindow = ChildProcess::start({BENCH_EMPTY_WINDOW_PATH}, windowOptions);
   const auto windowPaint = emptyWindow ? windowOutput.waitFor(app::kFirstPaintLine, windowStart, 60s) : std::nullopt;
   if (!windowPaint) return fail("the empty window did not paint", folder);
-  ChildProcess::Options clientOptions;
-  clientOptions.outputFile = folder + "/plain-client.out";
-  clientOptions.deathSignal = SIGKILL;
+  const ChildProcess::Options clientOptions = killedWithUs(folder + "/plain-client.out");
   OutputWatch clientOutput(clientOptions.outputFile);
   std::optional<ChildProcess> client = ChildProcess::start({BENCH_PLAIN_CLIENT_PATH, device}, clientOptions);
   if (!client || !clientOutput.waitFor("connected", Clock::now(), 20s))
