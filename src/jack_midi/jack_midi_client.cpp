@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -67,6 +68,27 @@ class ClientCore {
   }
 
   static void onShutdown(void* self) { static_cast<ClientCore*>(self)->gone_ = true; }
+
+  // libjack's notification thread, for a watching client. A port's name can still be
+  // read while its unregistration is told.
+  static void onPortRegistration(jack_port_id_t id, int registered, void* self) {
+    auto* core = static_cast<ClientCore*>(self);
+    if (core->gone()) return;
+    jack_port_t* port = jack_port_by_id(core->client_, id);
+    if (port == nullptr) return;
+    const char* type = jack_port_type(port);
+    const char* name = jack_port_name(port);
+    if (type == nullptr || name == nullptr || std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) != 0) return;
+    const std::string fullName(name);
+    std::lock_guard lock(core->watchMutex_);
+    if (core->onPortChange_) core->onPortChange_(fullName, registered != 0);
+  }
+
+  // Who hears of port changes from now on (none: nobody); waits for a call running.
+  void setPortChange(Client::PortChange onPortChange) {
+    std::lock_guard lock(watchMutex_);
+    onPortChange_ = std::move(onPortChange);
+  }
 
   bool gone() const { return gone_.load(); }
   jack_client_t* client() const { return client_; }
@@ -138,6 +160,11 @@ class ClientCore {
   std::string name;
   std::string requestedName;
   std::string server;
+  // A watching client (port changes, no process callback) or one that carries ports;
+  // the two are never handed to each other.
+  bool watcher = false;
+  // A watching client the server activated.
+  bool watching = false;
 
  private:
   // Waits until every cycle started so far has finished.
@@ -232,11 +259,14 @@ class ClientCore {
   std::atomic<bool> stopped_{true};
   bool active_ = false;
   std::unique_ptr<Slot> owned_;
+  std::mutex watchMutex_;
+  Client::PortChange onPortChange_;
 };
 
 namespace {
 
-// Clients whose owners let go, inactive and without ports, for the next owner that asks
+// Clients whose owners let go, without ports (inactive, or a watcher that stays active
+// and tells nobody), for the next owner that asks
 // for the same name on the same server; and clients never to be used again. Never
 // destroyed: libjack's threads of these clients call back into them.
 class Parking {
@@ -246,9 +276,11 @@ class Parking {
     return *parking;
   }
 
-  // A kept client asked for under `name` on the current server (the one JACK named
-  // exactly `name` first), or a new one; nullptr when no server answers.
-  ClientCore* take(const std::string& name) {
+  // A kept client of the kind asked for (`watcher`), asked for under `name` on the
+  // current server (the one JACK named exactly `name` first), or a new one; nullptr
+  // when no server answers. A new client carrying ports gets our process callback; a
+  // new watcher gets the port registration callback and is activated.
+  ClientCore* take(const std::string& name, bool watcher) {
     const char* variable = std::getenv("JACK_DEFAULT_SERVER");
     const std::string server = variable != nullptr ? variable : "default";
     {
@@ -256,7 +288,10 @@ class Parking {
       for (const bool exact : {true, false}) {
         for (auto it = parked_.begin(); it != parked_.end(); ++it) {
           ClientCore* core = *it;
-          if (core->requestedName != name || core->server != server || (exact && core->name != name)) continue;
+          if (core->watcher != watcher || core->requestedName != name || core->server != server ||
+              (exact && core->name != name)) {
+            continue;
+          }
           parked_.erase(it);
           if (!core->gone()) return core;
           abandoned_.push_back(core);
@@ -271,12 +306,20 @@ class Parking {
     core->name = jack_get_client_name(client);
     core->requestedName = name;
     core->server = server;
-    jack_set_process_callback(client, &ClientCore::process, core);
+    core->watcher = watcher;
     jack_on_shutdown(client, &ClientCore::onShutdown, core);
+    if (watcher) {
+      // Callbacks are set before activation (libjack refuses them after).
+      core->watching = jack_set_port_registration_callback(client, &ClientCore::onPortRegistration, core) == 0 &&
+                       jack_activate(client) == 0;
+    } else {
+      jack_set_process_callback(client, &ClientCore::process, core);
+    }
     return core;
   }
 
-  // A client whose owner let go: `usable` when it is inactive and without ports.
+  // A client whose owner let go: `usable` when it is without ports (and inactive,
+  // unless a watcher).
   void give(ClientCore* core, bool usable) {
     std::lock_guard lock(mutex_);
     (usable && !core->gone() ? parked_ : abandoned_).push_back(core);
@@ -308,7 +351,7 @@ ClientCore* openPort(const std::string& clientName, const std::string& portName,
                      InputPort::OnBlock onBlock, std::string& fullName) {
   std::unique_ptr<Slot> slot = makeSlot(input, std::move(onBlock));
   if (!slot) return nullptr;
-  ClientCore* core = Parking::instance().take(clientName);
+  ClientCore* core = Parking::instance().take(clientName, false);
   if (core == nullptr) return nullptr;
   if (!core->attach(std::move(slot), portName, fullName)) {
     Parking::instance().give(core, true);
@@ -324,16 +367,24 @@ void closePort(ClientCore* core) {
 
 }  // namespace
 
-std::unique_ptr<Client> Client::open(const std::string& name) {
-  ClientCore* core = Parking::instance().take(name);
+std::unique_ptr<Client> Client::open(const std::string& name, PortChange onPortChange) {
+  const bool watcher = static_cast<bool>(onPortChange);
+  ClientCore* core = Parking::instance().take(name, watcher);
   if (core == nullptr) return nullptr;
+  if (watcher) core->setPortChange(std::move(onPortChange));
   return std::unique_ptr<Client>(new Client(core));
 }
 
-Client::~Client() { Parking::instance().give(core_, true); }
+Client::~Client() {
+  // A watcher stays active (closing is what libjack cannot survive); it only stops
+  // telling anyone.
+  core_->setPortChange(nullptr);
+  Parking::instance().give(core_, true);
+}
 
 const std::string& Client::name() const { return core_->name; }
 bool Client::gone() const { return core_->gone(); }
+bool Client::watching() const { return core_->watching && !core_->gone(); }
 
 std::vector<std::string> Client::ports(Kind kind) const {
   std::vector<std::string> names;

@@ -51,14 +51,27 @@ inline constexpr std::size_t kMaxBlockBytes = 16379;
 class ClientCore;
 struct Slot;
 
-// A client without ports, never activated: lists the server's MIDI ports and learns
-// when the server goes away.
+// A client without ports: lists the server's MIDI ports, learns when the server goes
+// away and, when asked to, hears of MIDI ports coming and going.
 class Client {
  public:
+  // Told of one MIDI port of the server (any client's, ours included) registered
+  // (true) or unregistered (false), by its full name, on libjack's notification
+  // thread. It must not call JACK.
+  using PortChange = std::function<void(const std::string& fullName, bool registered)>;
+
   // A client named `name` (JACK numbers a name taken: "name-01") on the running server
   // (JACK_DEFAULT_SERVER); never starts one. nullptr when no server answers.
-  static std::unique_ptr<Client> open(const std::string& name);
-  // Keeps the client for a later open() of the same name.
+  //
+  // Without `onPortChange` the client is never activated. With it the client is
+  // activated without a process callback (so it is not part of the server's cycle and
+  // costs nothing per cycle) and without ports (libjack's unlocked port list stays
+  // empty), because JACK tells only active clients of ports; `onPortChange` is then
+  // called until the client is destroyed. Should the server refuse to activate it, the
+  // client lists but hears nothing (watching() is false).
+  static std::unique_ptr<Client> open(const std::string& name, PortChange onPortChange = nullptr);
+  // Keeps the client for a later open() of the same name and kind; returns once
+  // `onPortChange` no longer runs and never will.
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -66,6 +79,8 @@ class Client {
   const std::string& name() const;
   // Whether the server went away (set from libjack's thread).
   bool gone() const;
+  // Whether port changes are reported (opened with `onPortChange`, and active).
+  bool watching() const;
 
   // Full names ("client:port") of the server's MIDI ports: sources (ports others read
   // from: JACK output ports), destinations, or all, in the server's order.

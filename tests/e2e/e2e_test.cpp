@@ -122,9 +122,6 @@ TEST_F(EditorAndDevice, UnpluggedForThreeSecondsAndPluggedInAgainIsInitializedAn
   startSim();
   startEditor();
   ASSERT_TRUE(initializes(0, 1));
-  // The editor counts the ports once a second, from zero: its first count reports the
-  // ports it found. Ports that go before that count are never seen to go.
-  ASSERT_TRUE(eventually([&] { return editorLines("msgObjectAdded") >= 1; }));
   sim("unplug");
   sim("+3000 replug");
   std::optional<std::size_t> back;
@@ -134,6 +131,25 @@ TEST_F(EditorAndDevice, UnpluggedForThreeSecondsAndPluggedInAgainIsInitializedAn
   }));
   EXPECT_GE(editorLines("Lost connection with connected device."), 1u);
   EXPECT_TRUE(initializes(*back, 2));
+  EXPECT_EQ(editorLines(kAnyDialog), 0u);
+}
+
+// Back within 300 ms, under the same port names: the MIDI system's news shows the
+// ports went, where a once-a-second count of them would not.
+TEST_F(EditorAndDevice, ReplugWithinASecondIsSeenAndInitializedAnew) {
+  startSim();
+  startEditor();
+  ASSERT_TRUE(initializes(0, 1));
+  sim("unplug");
+  sim("+300 replug");
+  std::optional<std::size_t> back;
+  ASSERT_TRUE(eventually([&] {
+    back = findFrom(traffic(), 0, [](const Entry& e) { return e.isEvent("ports-back"); });
+    return back.has_value();
+  }));
+  EXPECT_TRUE(initializes(*back, 2));
+  EXPECT_EQ(editorLines("Lost connection with connected device."), 1u);
+  EXPECT_EQ(editorLines(kKeepAliveTimeout), 0u) << "seen through the port news, not by the keep-alive giving up";
   EXPECT_EQ(editorLines(kAnyDialog), 0u);
 }
 

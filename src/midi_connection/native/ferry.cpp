@@ -152,6 +152,13 @@ void RegistrarWatchTimer::start(std::chrono::milliseconds period, std::function<
   scheduleNext(state_);
 }
 
+void RegistrarWatchTimer::post(std::function<void()> task) {
+  const std::weak_ptr<State> state = state_;
+  registrar_.postTask(std::chrono::milliseconds(0), [state, task = std::move(task)] {
+    if (state.lock()) task();
+  });
+}
+
 void RegistrarWatchTimer::scheduleNext(const std::weak_ptr<State>& state) {
   const std::shared_ptr<State> current = state.lock();
   if (!current) return;

@@ -118,6 +118,8 @@ class RegistrarWatchTimer final : public WatchTimer {
  public:
   explicit RegistrarWatchTimer(const plugin_sdk::PluginRegistrar& registrar) : registrar_(registrar) {}
   void start(std::chrono::milliseconds period, std::function<void()> tick) override;
+  // Runs after start() only (the device watch posts nothing before it starts).
+  void post(std::function<void()> task) override;
 
  private:
   struct State {

@@ -76,6 +76,13 @@ class MidiBackend {
   // How many ports of one direction exist now (polled once a second).
   virtual std::uint32_t countPorts(PortDirection direction) = 0;
 
+  // From now until the backend is destroyed, calls `changed` whenever the system tells
+  // that a port came or went (not the backend's own ports), on whatever thread the
+  // system tells it; `changed` must only hand the news on. Called once. A system that
+  // tells nothing (Windows MIDI) never calls it: the port counts, polled once a
+  // second, are all there is.
+  virtual void watchPorts(std::function<void()> changed) { (void)changed; }
+
   // The MIDI systems of the computer that answer now, by name ("ALSA", "JACK",
   // "Windows MIDI"). Empty when none does: then no port is listed, whatever is
   // plugged in, until one starts.
@@ -89,13 +96,17 @@ class MidiBackend {
   virtual std::unique_ptr<BackendOutputPort> openOutput(std::uint32_t portNumber) = 0;
 };
 
-// A repeating timer on the platform thread, for the device watch.
+// A repeating timer on the platform thread, for the device watch, and the way the
+// system's port notifications reach that thread.
 class WatchTimer {
  public:
   // Stops the timer: no tick runs after the destructor has returned.
   virtual ~WatchTimer() = default;
   // Calls `tick` every `period` on the platform thread until destroyed. Called once.
   virtual void start(std::chrono::milliseconds period, std::function<void()> tick) = 0;
+  // Runs `task` once on the platform thread, soon. Any thread. A task still waiting
+  // when the timer is destroyed never runs.
+  virtual void post(std::function<void()> task) = 0;
 };
 
 }  // namespace midi_connection

@@ -10,7 +10,13 @@ MidiDeviceManager::MidiDeviceManager(std::unique_ptr<MidiBackend> backend, std::
     : backend_(std::move(backend)), watchTimer_(std::move(watchTimer)), inputs_(std::make_shared<InputTable>()) {}
 
 MidiDeviceManager::~MidiDeviceManager() {
-  // No tick may run into a half-destroyed manager.
+  // No tick and no notification may run into a half-destroyed manager (the backend,
+  // still alive, may tell of a change until it goes).
+  {
+    std::lock_guard lock(portWatch_->mutex);
+    portWatch_->timer = nullptr;
+    portWatch_->manager = nullptr;
+  }
   watchTimer_.reset();
   // Take the input ports out of the table first, so that a block arriving while they
   // close is dropped, and close them without holding the lock: closing waits for a
@@ -31,7 +37,10 @@ MidiDeviceManager::HandleList& MidiDeviceManager::handleList(PortDirection direc
 }
 
 std::map<std::string, std::string> MidiDeviceManager::GetMidiDevices(std::int64_t direction) {
-  const PortDirection dir = directionFromCode(direction);
+  return listDevices(directionFromCode(direction));
+}
+
+std::map<std::string, std::string> MidiDeviceManager::listDevices(PortDirection dir) {
   const std::vector<std::optional<PortInfo>> ports = backend_->listPorts(dir);
   HandleList& handles = handleList(dir);
   handles.clear();
@@ -163,6 +172,52 @@ void MidiDeviceManager::StartDeviceWatch() {
   if (!added_ || !removed_ || watchStarted_ || !watchTimer_) return;
   watchStarted_ = true;
   watchTimer_->start(kDeviceWatchPeriod, [this] { onDeviceWatchTimer(); });
+  {
+    std::lock_guard lock(portWatch_->mutex);
+    portWatch_->timer = watchTimer_.get();
+    portWatch_->manager = this;
+  }
+  backend_->watchPorts([watch = portWatch_] { onSystemChange(watch); });
+  // The first look, unreported (the first tick reports what is there): a device that
+  // goes before any news is then seen to go.
+  look(false);
+}
+
+void MidiDeviceManager::onSystemChange(const std::shared_ptr<PortWatch>& watch) {
+  std::lock_guard lock(watch->mutex);
+  if (watch->timer == nullptr || watch->posted) return;
+  watch->posted = true;
+  // The timer never runs a task after it is gone, and it goes before the manager.
+  watch->timer->post([watch] {
+    MidiDeviceManager* manager = nullptr;
+    {
+      std::lock_guard taken(watch->mutex);
+      watch->posted = false;
+      manager = watch->manager;
+    }
+    if (manager != nullptr) manager->look(true);
+  });
+}
+
+void MidiDeviceManager::look(bool report) {
+  const auto compare = [this](PortDirection direction, std::set<std::string>& seen, bool& removed, bool& added) {
+    std::set<std::string> now;
+    for (auto& [handleId, name] : listDevices(direction)) now.insert(handleId);
+    removed = removed || std::any_of(seen.begin(), seen.end(), [&](const std::string& id) { return !now.contains(id); });
+    added = added || std::any_of(now.begin(), now.end(), [&](const std::string& id) { return !seen.contains(id); });
+    seen = std::move(now);
+  };
+  bool removed = false;
+  bool added = false;
+  compare(PortDirection::input, seenInputs_, removed, added);
+  compare(PortDirection::output, seenOutputs_, removed, added);
+  if (!report) return;
+  // The counts move with what was just reported, so the next tick does not report it
+  // again.
+  lastInputCount_ = backend_->countPorts(PortDirection::input);
+  lastOutputCount_ = backend_->countPorts(PortDirection::output);
+  if (removed && removed_) removed_();
+  if (added && added_) added_();
 }
 
 void MidiDeviceManager::onDeviceWatchTimer() {

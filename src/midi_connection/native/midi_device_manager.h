@@ -4,8 +4,9 @@
 // with a handle id that stays the same while the port exists, opens and closes
 // ports by handle id, sends blocks to open output ports and hands every block
 // received on an open input port to one message callback. Beside it runs the device
-// watch, which polls the port counts once a second and reports ports coming and
-// going.
+// watch, which reports ports coming and going: as soon as the system tells of a
+// change (the ports listed again and compared with the last look), and, for what the
+// system does not tell, by polling the port counts once a second.
 //
 // Threads: every member function is called on the platform thread. The backend
 // delivers received blocks on its driver thread; there the manager stores the block
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -81,9 +83,16 @@ class MidiDeviceManager {
   // Stores the device watch callbacks; either may be empty.
   void SetDeviceChangeCallbacks(DeviceChangeCallback added, DeviceChangeCallback removed);
 
-  // Starts polling the port counts every second, when both device watch callbacks
-  // are set; the first tick reports "added" when any port exists. The watch runs
-  // once: later calls do nothing. The counts start at 0 with the manager.
+  // Starts the device watch, when both device watch callbacks are set: the system's
+  // notifications, and the port counts polled every second (the first tick reports
+  // "added" when any port exists). The watch runs once: later calls do nothing. The
+  // counts start at 0 with the manager; the first look is taken at the start.
+  //
+  // On a notification (handed to the platform thread; several waiting count as one)
+  // both directions are listed again: "removed" when a handle id seen at the last look
+  // is gone, then "added" when one is new. A device unplugged and plugged in again
+  // between two looks comes back under new handle ids (see the backend), so it is
+  // reported as both.
   void StartDeviceWatch();
 
  private:
@@ -109,9 +118,24 @@ class MidiDeviceManager {
   bool connectOutput(const std::string& handleId, std::uint32_t portNumber);
   bool disconnectInput(const std::string& handleId);
   bool disconnectOutput(const std::string& handleId);
+  // Lists `direction` and records its handle list (what Connect() needs).
+  std::map<std::string, std::string> listDevices(PortDirection direction);
   // Driver thread.
   static void onBlock(const std::weak_ptr<InputTable>& table, const std::weak_ptr<InputPort>& port, Block block);
   void onDeviceWatchTimer();
+  // Lists both directions and compares the handle ids with the last look; reports
+  // what changed when `report`.
+  void look(bool report);
+
+  // Where the backend's notifications go, from the system's thread: one task posted to
+  // the platform thread at a time. `timer` is cleared before the manager goes.
+  struct PortWatch {
+    std::mutex mutex;
+    WatchTimer* timer = nullptr;
+    MidiDeviceManager* manager = nullptr;
+    bool posted = false;
+  };
+  static void onSystemChange(const std::shared_ptr<PortWatch>& watch);
 
   std::unique_ptr<MidiBackend> backend_;
   std::unique_ptr<WatchTimer> watchTimer_;
@@ -128,6 +152,10 @@ class MidiDeviceManager {
   bool watchStarted_ = false;
   std::uint32_t lastInputCount_ = 0;
   std::uint32_t lastOutputCount_ = 0;
+  std::shared_ptr<PortWatch> portWatch_ = std::make_shared<PortWatch>();
+  // The handle ids of the last look (at the start, then after each piece of news).
+  std::set<std::string> seenInputs_;
+  std::set<std::string> seenOutputs_;
 };
 
 }  // namespace midi_connection

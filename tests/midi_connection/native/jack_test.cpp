@@ -226,6 +226,43 @@ TEST_P(FerryOnJackTest, NotifiesWhenTheDeviceComesAndGoes) {
   EXPECT_THAT(app_.values(kNotificationEventChannel), ElementsAre(Value(1), Value(2)));
 }
 
+// JACK's own news of ports: virtual time stands still here, so no count is ever polled.
+TEST_P(FerryOnJackTest, JacksNewsReportsTheDeviceAtOnceAndAQuickReplugUnderNewHandleIds) {
+  listen(kNotificationEventChannel);
+  listen(kMessageEventChannel);
+  const auto events = [&] { return app_.values(kNotificationEventChannel); };
+  auto device = std::make_unique<LoopbackDevice>();
+  ASSERT_TRUE(pumpUntil([&] { return !events().empty(); }, kServerTimeout));
+  EXPECT_EQ(events().back(), Value(1));
+  connectDevice();
+  const std::optional<std::string> oldInput = input_;
+  ASSERT_TRUE(roundTrip(sysex(15)));
+
+  // Unplugged and plugged in again at once: the same names, the same JACK port ids.
+  const std::size_t seen = events().size();
+  device.reset();
+  device = std::make_unique<LoopbackDevice>();
+  ASSERT_TRUE(device->open());
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        const std::optional<std::string> now = devicePort(0);
+        return now && now != oldInput && events().size() > seen && events().back() == Value(1);
+      },
+      kServerTimeout));
+  const std::vector<Value> after = events();
+  EXPECT_THAT(std::vector<Value>(after.begin() + static_cast<std::ptrdiff_t>(seen), after.end()), Contains(Value(2)))
+      << "the port that went is reported gone";
+  EXPECT_EQ(*devicePort(0), *oldInput + "+1");
+
+  // The old ids are gone; the new pair opens and carries messages.
+  EXPECT_EQ(result("connect", args({{Value("handleId"), Value(*oldInput)}, {Value("direction"), Value(0)}})),
+            Value(false));
+  app_.clear(kMessageEventChannel);
+  connectDevice();
+  EXPECT_NE(input_, oldInput);
+  EXPECT_TRUE(roundTrip(sysex(15)));
+}
+
 TEST_P(FerryOnJackTest, DeviceThatVanishesWhileOpenRefusesToSend) {
   auto device = std::make_unique<LoopbackDevice>();
   listen(kMessageEventChannel);

@@ -4,11 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "midi_connection/native/backends/fake/fake_midi_backend.h"
@@ -320,6 +322,93 @@ TEST_F(DeviceWatchTest, StopsWithTheManager) {
   system_->addPort(PortDirection::input, "Mirel Editor");
   clock_->advance(milliseconds(2000));
   EXPECT_THAT(events_, IsEmpty());
+}
+
+// The system's own news of ports coming and going: a look at once, not at the tick.
+class DeviceNewsTest : public DeviceWatchTest {
+ protected:
+  void SetUp() override {
+    system_->setTellsChanges(true);
+    watch();
+  }
+};
+
+TEST_F(DeviceNewsTest, APortThatComesOrGoesIsReportedWithoutWaitingForTheTick) {
+  const auto in = system_->addPort(PortDirection::input, "Mirel Editor");
+  EXPECT_EQ(clock_->runPosted(), 1);
+  EXPECT_THAT(events_, ElementsAre(1));
+  system_->unplug(in);
+  clock_->runPosted();
+  EXPECT_THAT(events_, ElementsAre(1, 2));
+  clock_->advance(milliseconds(1000));
+  EXPECT_THAT(events_, ElementsAre(1, 2)) << "the tick reports nothing already reported";
+}
+
+TEST_F(DeviceNewsTest, ADeviceBackUnderNewHandleIdsBeforeTheLookIsReportedGoneThenAdded) {
+  const auto in = system_->addPort(PortDirection::input, "Mirel Editor");
+  const auto out = system_->addPort(PortDirection::output, "Mirel Editor");
+  clock_->runPosted();
+  events_.clear();
+
+  // Gone and back, under the ids a backend gives a port that came back.
+  system_->unplug(in);
+  system_->unplug(out);
+  system_->addPort(PortDirection::input, "Mirel Editor", "+1");
+  system_->addPort(PortDirection::output, "Mirel Editor", "+1");
+  EXPECT_EQ(clock_->runPosted(), 1) << "news waiting for the platform thread is one look";
+  EXPECT_THAT(events_, ElementsAre(2, 1));
+  clock_->advance(milliseconds(1000));
+  EXPECT_THAT(events_, ElementsAre(2, 1)) << "the counts never moved";
+  EXPECT_TRUE(manager_->Connect("Mirel Editor+1", kIn));
+  EXPECT_FALSE(manager_->Connect("Mirel Editor", kIn));
+}
+
+TEST_F(DeviceNewsTest, APortPresentAtTheStartThatGoesBeforeAnyTickIsReportedGone) {
+  manager_ = std::make_unique<MidiDeviceManager>(std::make_unique<FakeMidiBackend>(system_),
+                                                 std::make_unique<ManualWatchTimer>(clock_));
+  const auto in = system_->addPort(PortDirection::input, "Mirel Editor");
+  watch();
+  EXPECT_EQ(clock_->runPosted(), 0) << "the first look is not news";
+  system_->unplug(in);
+  clock_->runPosted();
+  EXPECT_THAT(events_, ElementsAre(2));
+}
+
+TEST_F(DeviceNewsTest, NewsThatChangesNoHandleIdIsNotReported) {
+  system_->addPort(PortDirection::input, "Mirel Editor");
+  clock_->runPosted();
+  events_.clear();
+  system_->tellChange();
+  EXPECT_EQ(clock_->runPosted(), 1);
+  EXPECT_THAT(events_, IsEmpty());
+}
+
+TEST_F(DeviceNewsTest, NewsWaitingOrArrivingAfterTheManagerIsGoneReachesNobody) {
+  system_->addPort(PortDirection::input, "Mirel Editor");
+  manager_.reset();
+  EXPECT_EQ(clock_->runPosted(), 0);
+  system_->tellChange();
+  EXPECT_EQ(clock_->runPosted(), 0);
+  EXPECT_THAT(events_, IsEmpty());
+}
+
+// For ThreadSanitizer: news from the system's thread while the platform thread looks,
+// and while the manager goes.
+TEST_F(DeviceNewsTest, NewsFromAnotherThreadWhileLookingAndWhileTheManagerGoes) {
+  std::atomic<bool> stop{false};
+  std::thread system([&] {
+    while (!stop.load()) system_->tellChange();
+  });
+  for (int i = 0; i < 200; ++i) {
+    const auto port = system_->addPort(PortDirection::input, "Mirel Editor " + std::to_string(i));
+    clock_->runPosted();
+    system_->unplug(port);
+  }
+  manager_.reset();
+  stop = true;
+  system.join();
+  EXPECT_EQ(clock_->runPosted(), 0);
+  EXPECT_FALSE(events_.empty());
 }
 
 }  // namespace

@@ -57,5 +57,37 @@ TEST(DuplicateNumberingTest, EqualNamesAreNumberedAndKeepTheirNumbersWhileListed
               ElementsAre("#2", "", "#3"));
 }
 
+TEST(AlsaAddressTest, IsTheClientAndPortNumbersAtTheEndOfTheName) {
+  EXPECT_EQ(alsaAddress("Mirel:Mirel Editor 24:0"), "24:0");
+  EXPECT_EQ(alsaAddress("Midi Through:Midi Through Port-0 14:0"), "14:0");
+  EXPECT_EQ(alsaAddress("Mirel:Editor"), "");
+  EXPECT_EQ(alsaAddress("Mirel:Editor 24:"), "");
+  EXPECT_EQ(alsaAddress("Mirel:Editor :0"), "");
+  EXPECT_EQ(alsaAddress("Mirel:Editor 2x:0"), "");
+}
+
+TEST(PortIncarnationsTest, APortThatWentComesBackUnderAnotherSuffixPerApi) {
+  PortIncarnations incarnations;
+  EXPECT_EQ(incarnations.suffix(Api::jack, "Mirel:Editor"), "");
+  incarnations.gone(Api::jack, "Mirel:Editor");
+  EXPECT_EQ(incarnations.suffix(Api::jack, "Mirel:Editor"), "+1");
+  incarnations.gone(Api::jack, "Mirel:Editor");
+  EXPECT_EQ(incarnations.suffix(Api::jack, "Mirel:Editor"), "+2");
+  EXPECT_EQ(incarnations.suffix(Api::alsa, "Mirel:Editor"), "") << "the other API's port of that name";
+  EXPECT_EQ(incarnations.suffix(Api::jack, "Mirel:Editor-01"), "");
+}
+
+TEST(PortIncarnationsTest, RemembersABoundedNumberOfPorts) {
+  PortIncarnations incarnations;
+  incarnations.gone(Api::alsa, "24:0");
+  for (std::size_t i = 1; i < PortIncarnations::kMaxRemembered; ++i) {
+    incarnations.gone(Api::jack, "app:port " + std::to_string(i));
+  }
+  EXPECT_EQ(incarnations.suffix(Api::alsa, "24:0"), "+1");
+  incarnations.gone(Api::jack, "one more:port");
+  EXPECT_EQ(incarnations.suffix(Api::alsa, "24:0"), "") << "forgotten once the limit is reached";
+  EXPECT_EQ(incarnations.suffix(Api::jack, "one more:port"), "+1");
+}
+
 }  // namespace
 }  // namespace midi_connection::rtmidi_backend

@@ -171,11 +171,7 @@ TEST_F(ServiceGraphOnJack, InitializesReinitializesAfterReplugAndAfterAKeepAlive
   EXPECT_EQ(init_->deviceVersion().value(), "1.11");
   EXPECT_TRUE(log_.contains("DeviceKeepAliveService: isEnabled = true"));
 
-  // The USB cable. The editor looks at the ports once a second and compares how many
-  // there are, so a cable put back within that second goes unseen: as a hand does, the
-  // test waits until the editor has looked (its first look reports the ports present
-  // as added) and has seen the ports go before it plugs the cable in again.
-  ASSERT_TRUE(runUntil([&] { return log_.contains("msgObjectAdded"); }, 10s)) << "no look at the ports" << diagnostics();
+  // The USB cable, out until the editor has seen the ports go.
   ASSERT_TRUE(sim_->write("unplug\n"));
   ASSERT_TRUE(runUntil([&] { return !initialized() && log_.contains("msgObjectRemoved"); }, 10s))
       << "the unplug went unnoticed" << diagnostics();

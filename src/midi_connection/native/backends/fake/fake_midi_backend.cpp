@@ -69,9 +69,15 @@ FakePortId FakeMidiSystem::addPort(PortDirection direction, std::string name, st
   auto port = std::make_shared<Port>();
   port->direction = direction;
   port->info = PortInfo{std::move(name), std::move(interfacePath)};
-  std::lock_guard lock(mutex_);
-  const FakePortId id = nextId_++;
-  ports_.emplace(id, std::move(port));
+  FakePortId id = 0;
+  bool tells = false;
+  {
+    std::lock_guard lock(mutex_);
+    id = nextId_++;
+    ports_.emplace(id, std::move(port));
+    tells = tellsChanges_;
+  }
+  if (tells) tellChange();
   return id;
 }
 
@@ -93,8 +99,31 @@ std::shared_ptr<FakeMidiSystem::Port> FakeMidiSystem::find(FakePortId port) cons
 void FakeMidiSystem::unplug(FakePortId port) {
   const std::shared_ptr<Port> state = find(port);
   if (!state) return;
-  std::lock_guard lock(state->deliveryMutex);
-  state->present = false;
+  {
+    std::lock_guard lock(state->deliveryMutex);
+    state->present = false;
+  }
+  bool tells = false;
+  {
+    std::lock_guard lock(mutex_);
+    tells = tellsChanges_;
+  }
+  if (tells) tellChange();
+}
+
+void FakeMidiSystem::setTellsChanges(bool tells) {
+  std::lock_guard lock(mutex_);
+  tellsChanges_ = tells;
+}
+
+void FakeMidiSystem::tellChange() {
+  std::lock_guard lock(watchMutex_);
+  if (changed_) changed_();
+}
+
+void FakeMidiSystem::watch(std::function<void()> changed) {
+  std::lock_guard lock(watchMutex_);
+  changed_ = std::move(changed);
 }
 
 bool FakeMidiSystem::feed(FakePortId port, Block block) {
@@ -244,7 +273,18 @@ std::unique_ptr<BackendOutputPort> FakeMidiBackend::openOutput(std::uint32_t por
   return id ? system_->openOutput(*id) : nullptr;
 }
 
+int ManualWatchTimer::Clock::runPosted() {
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(postedMutex);
+    tasks.swap(posted);
+  }
+  for (auto& task : tasks) task();
+  return static_cast<int>(tasks.size());
+}
+
 void ManualWatchTimer::Clock::advance(std::chrono::milliseconds by) {
+  runPosted();
   const std::chrono::milliseconds end = now + by;
   while (tick && period.count() > 0 && nextTick <= end) {
     now = nextTick;
@@ -254,7 +294,16 @@ void ManualWatchTimer::Clock::advance(std::chrono::milliseconds by) {
   now = end;
 }
 
-ManualWatchTimer::~ManualWatchTimer() { clock_->tick = nullptr; }
+ManualWatchTimer::~ManualWatchTimer() {
+  clock_->tick = nullptr;
+  std::lock_guard lock(clock_->postedMutex);
+  clock_->posted.clear();
+}
+
+void ManualWatchTimer::post(std::function<void()> task) {
+  std::lock_guard lock(clock_->postedMutex);
+  clock_->posted.push_back(std::move(task));
+}
 
 void ManualWatchTimer::start(std::chrono::milliseconds period, std::function<void()> tick) {
   clock_->period = period;

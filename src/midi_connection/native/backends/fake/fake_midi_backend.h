@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,7 +63,16 @@ class FakeMidiSystem {
   void setSystems(std::vector<std::string> names);
   std::vector<std::string> systems() const;
 
+  // Whether the system tells of ports coming and going (default: no, as Windows MIDI).
+  // When it does, every addPort() and unplug() tells the watching backend, on the
+  // calling thread.
+  void setTellsChanges(bool tells);
+  // Tells the watching backend of a change, as a system's thread would.
+  void tellChange();
+
   // What the backend uses.
+  // The backend's watch: who to tell (empty: nobody).
+  void watch(std::function<void()> changed);
   std::vector<std::optional<PortInfo>> list(PortDirection direction, std::vector<FakePortId>& ids) const;
   std::uint32_t count(PortDirection direction) const;
   std::unique_ptr<BackendInputPort> openInput(FakePortId port, BlockCallback onBlock);
@@ -80,6 +90,11 @@ class FakeMidiSystem {
   std::map<FakePortId, std::shared_ptr<Port>> ports_;
   FakePortId nextId_ = 1;
   std::vector<std::string> systems_{"fake"};
+  bool tellsChanges_ = false;
+  // Told outside mutex_ (the manager lists from another thread meanwhile), one at a
+  // time; cleared by the backend when it goes.
+  std::mutex watchMutex_;
+  std::function<void()> changed_;
   std::shared_ptr<std::atomic<std::size_t>> maxBlockSize_ =
       std::make_shared<std::atomic<std::size_t>>(SIZE_MAX);
 };
@@ -88,10 +103,12 @@ class FakeMidiSystem {
 class FakeMidiBackend final : public MidiBackend {
  public:
   explicit FakeMidiBackend(std::shared_ptr<FakeMidiSystem> system) : system_(std::move(system)) {}
+  ~FakeMidiBackend() override { system_->watch(nullptr); }
 
   std::vector<std::optional<PortInfo>> listPorts(PortDirection direction) override;
   std::uint32_t countPorts(PortDirection direction) override;
   std::vector<std::string> systems() override { return system_->systems(); }
+  void watchPorts(std::function<void()> changed) override { system_->watch(std::move(changed)); }
   std::unique_ptr<BackendInputPort> openInput(std::uint32_t portNumber, BlockCallback onBlock) override;
   std::unique_ptr<BackendOutputPort> openOutput(std::uint32_t portNumber) override;
 
@@ -103,7 +120,8 @@ class FakeMidiBackend final : public MidiBackend {
   std::vector<FakePortId> outputNumbers_;
 };
 
-// A WatchTimer on manual time: advance() runs the ticks that fall due, in order.
+// A WatchTimer on manual time: advance() runs the posted tasks, then the ticks that
+// fall due, in order.
 class ManualWatchTimer final : public WatchTimer {
  public:
   // The test keeps a Clock to drive timers it has handed away.
@@ -114,11 +132,16 @@ class ManualWatchTimer final : public WatchTimer {
     std::function<void()> tick;
     int starts = 0;
     void advance(std::chrono::milliseconds by);
+    // Runs the tasks posted so far (from any thread), in order; how many ran.
+    int runPosted();
+    std::mutex postedMutex;
+    std::vector<std::function<void()>> posted;
   };
 
   explicit ManualWatchTimer(std::shared_ptr<Clock> clock) : clock_(std::move(clock)) {}
   ~ManualWatchTimer() override;
   void start(std::chrono::milliseconds period, std::function<void()> tick) override;
+  void post(std::function<void()> task) override;
 
  private:
   std::shared_ptr<Clock> clock_;

@@ -20,6 +20,37 @@ bool isOwnPort(std::string_view fullName) {
   return port.starts_with("ferry-");
 }
 
+std::string_view alsaAddress(std::string_view fullName) {
+  const std::size_t space = fullName.rfind(' ');
+  if (space == std::string_view::npos) return {};
+  const std::string_view address = fullName.substr(space + 1);
+  const std::size_t colon = address.find(':');
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (colon == std::string_view::npos || !digits(address.substr(0, colon)) || !digits(address.substr(colon + 1))) {
+    return {};
+  }
+  return address;
+}
+
+void PortIncarnations::gone(Api api, std::string_view key) {
+  std::lock_guard lock(mutex_);
+  auto found = gone_.find(std::pair(api, std::string(key)));
+  if (found != gone_.end()) {
+    ++found->second;
+    return;
+  }
+  if (gone_.size() >= kMaxRemembered) gone_.clear();
+  gone_.emplace(std::pair(api, std::string(key)), 1);
+}
+
+std::string PortIncarnations::suffix(Api api, std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const auto found = gone_.find(std::pair(api, std::string(key)));
+  return found == gone_.end() ? std::string() : "+" + std::to_string(found->second);
+}
+
 std::vector<std::string> DuplicateNumbering::assign(const std::vector<ListedPort>& ports) {
   std::vector<Key> keys;
   keys.reserve(ports.size());

@@ -12,8 +12,10 @@
 
 #include <compare>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace midi_connection::rtmidi_backend {
@@ -34,6 +36,34 @@ bool isOwnPort(std::string_view fullName);
 struct ListedPort {
   Api api = Api::alsa;
   std::string fullName;
+};
+
+// The ALSA sequencer address "C:P" at the end of an ALSA port's full name; empty when
+// the name does not end with one.
+std::string_view alsaAddress(std::string_view fullName);
+
+// How many times a port has gone, per port: JACK ports by full name, ALSA ports by
+// address ("C:P"). A device plugged in again comes back under the same name (ALSA
+// reuses its client number, JACK even the port's id), but it is another port, and the
+// editor must not take it for the one it had open: a port that has gone n times before
+// lists with "+n" after its interface path ("Mirel:Editor+1"). The system's own
+// notifications count it (JACK's port registration callback, the ALSA sequencer's
+// announce port); where none came, ports keep the plain name.
+//
+// Any thread (the notifications come on the system's thread). Remembers at most
+// kMaxRemembered ports; beyond that it forgets them all, so that a port still open
+// may be seen once as gone and come back.
+class PortIncarnations {
+ public:
+  static constexpr std::size_t kMaxRemembered = 4096;
+
+  void gone(Api api, std::string_view key);
+  // "" for a port that has never gone, "+n" for one gone n times.
+  std::string suffix(Api api, std::string_view key) const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::pair<Api, std::string>, int, std::less<>> gone_;
 };
 
 // Numbers ports with equal full names within one direction.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "jack_midi/jack_midi_client.h"
+#include "midi_connection/native/backends/rtmidi/alsa_announce.h"
 #include "midi_connection/native/backends/rtmidi/port_naming.h"
 
 namespace midi_connection::rtmidi_backend {
@@ -42,14 +45,33 @@ constexpr char kAlsaSequencerDevice[] = "/dev/snd/seq";
 // watch looks for one every second.
 void quietJack(const char* /*line*/) {}
 
-// Our client of a running JACK server, named "ferry", without ports and never
-// activated: lists the server's MIDI ports in the order RtMidi would number them and
-// learns when the server goes away. Never starts a server. Each open port has a client
-// of its own (jack_midi, which opens and closes them in an order libjack survives).
+// Where the systems' news of ports coming and going goes (their threads): who the
+// manager asked to tell, once it asks, and until the backend goes.
+struct PortNews {
+  void tell() {
+    std::lock_guard lock(mutex);
+    if (changed) changed();
+  }
+  std::mutex mutex;
+  std::function<void()> changed;
+};
+
+// Our client of a running JACK server, named "ferry", without ports: lists the server's
+// MIDI ports in the order RtMidi would number them, learns when the server goes away,
+// and hears of MIDI ports registered and unregistered (jack_midi's watching client:
+// active, but outside the server's cycle). Never starts a server. Each open port has a
+// client of its own (jack_midi, which opens and closes them in an order libjack
+// survives).
 class JackSession {
  public:
-  static std::shared_ptr<JackSession> connect() {
-    std::unique_ptr<jack_midi::Client> client = jack_midi::Client::open(std::string(kClientName));
+  static std::shared_ptr<JackSession> connect(const std::shared_ptr<PortIncarnations>& incarnations,
+                                              const std::shared_ptr<PortNews>& news) {
+    std::unique_ptr<jack_midi::Client> client = jack_midi::Client::open(
+        std::string(kClientName), [incarnations, news](const std::string& fullName, bool registered) {
+          if (isOwnPort(fullName)) return;
+          if (!registered) incarnations->gone(Api::jack, fullName);
+          news->tell();
+        });
     if (!client) return nullptr;
     return std::shared_ptr<JackSession>(new JackSession(std::move(client)));
   }
@@ -247,18 +269,39 @@ class RtMidiBackend final : public MidiBackend {
     }
   }
 
+  ~RtMidiBackend() override {
+    // The systems' threads may still tell of a change until their watches go (the JACK
+    // watcher only stops telling): from now on nobody listens.
+    std::lock_guard lock(news_->mutex);
+    news_->changed = nullptr;
+  }
+
   std::vector<std::optional<PortInfo>> listPorts(PortDirection direction) override {
     std::vector<ListedPort> ports = enumerate(direction);
     const std::vector<std::string> paths = numbering(direction).assign(ports);
     std::vector<std::optional<PortInfo>> infos;
     infos.reserve(ports.size());
-    for (std::size_t i = 0; i < ports.size(); ++i) infos.emplace_back(PortInfo{ports[i].fullName, paths[i]});
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+      const ListedPort& port = ports[i];
+      const std::string_view key = port.api == Api::alsa ? alsaAddress(port.fullName) : port.fullName;
+      infos.emplace_back(PortInfo{port.fullName, paths[i] + incarnations_->suffix(port.api, key)});
+    }
     listed(direction) = std::move(ports);
     return infos;
   }
 
   std::uint32_t countPorts(PortDirection direction) override {
     return static_cast<std::uint32_t>(enumerate(direction).size());
+  }
+
+  void watchPorts(std::function<void()> changed) override {
+    {
+      std::lock_guard lock(news_->mutex);
+      news_->changed = std::move(changed);
+    }
+    // Both systems start listening when first used; make sure they are.
+    alsaListers();
+    jackSession();
   }
 
   std::vector<std::string> systems() override {
@@ -345,6 +388,18 @@ class RtMidiBackend final : public MidiBackend {
       } catch (const RtMidiError&) {
         // No sequencer on this machine: ALSA contributes no ports.
       }
+      if (alsa_) {
+        // Without the announce port ALSA's ports are still listed, and counted once a
+        // second.
+        alsaWatch_ = AlsaAnnounceWatch::open(
+            [incarnations = incarnations_, news = news_](const AlsaAnnouncement& announcement) {
+              if (announcement.kind == AlsaAnnouncement::Kind::portExited) {
+                incarnations->gone(Api::alsa,
+                                   std::to_string(announcement.client) + ":" + std::to_string(announcement.port));
+              }
+              news->tell();
+            });
+      }
     }
     return alsa_.get();
   }
@@ -354,7 +409,7 @@ class RtMidiBackend final : public MidiBackend {
   std::shared_ptr<JackSession> jackSession() {
     if (!options_.jack) return nullptr;
     if (jack_ && jack_->gone()) jack_.reset();
-    if (!jack_) jack_ = JackSession::connect();
+    if (!jack_) jack_ = JackSession::connect(incarnations_, news_);
     return jack_;
   }
 
@@ -366,8 +421,11 @@ class RtMidiBackend final : public MidiBackend {
   }
 
   RtMidiBackendOptions options_;
+  std::shared_ptr<PortNews> news_ = std::make_shared<PortNews>();
+  std::shared_ptr<PortIncarnations> incarnations_ = std::make_shared<PortIncarnations>();
   bool alsaTried_ = false;
   std::unique_ptr<AlsaListers> alsa_;
+  std::unique_ptr<AlsaAnnounceWatch> alsaWatch_;
   std::shared_ptr<JackSession> jack_;
   DuplicateNumbering inputNumbering_;
   DuplicateNumbering outputNumbering_;

@@ -8,7 +8,9 @@
 #include <array>
 #include <cstring>
 #include <list>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -246,11 +248,34 @@ class SetTimerWatchTimer final : public WatchTimer {
     id_ = SetTimer(nullptr, 0, static_cast<UINT>(period.count()), &onDeviceWatchTimer);
     if (id_ == 0) return;
     std::lock_guard lock(timersMutex());
-    timers()[id_] = std::move(tick);
+    timers()[id_] = [posted = posted_, tick = std::move(tick)] {
+      posted->run();
+      tick();
+    };
   }
+  // Windows MIDI tells of no port changes, so the device watch posts nothing here; a
+  // task would run with the next tick.
+  void post(std::function<void()> task) override { posted_->add(std::move(task)); }
 
  private:
+  struct Posted {
+    void add(std::function<void()> task) {
+      std::lock_guard lock(mutex);
+      tasks.push_back(std::move(task));
+    }
+    void run() {
+      std::vector<std::function<void()>> due;
+      {
+        std::lock_guard lock(mutex);
+        due.swap(tasks);
+      }
+      for (auto& task : due) task();
+    }
+    std::mutex mutex;
+    std::vector<std::function<void()>> tasks;
+  };
   UINT_PTR id_ = 0;
+  std::shared_ptr<Posted> posted_ = std::make_shared<Posted>();
 };
 
 }  // namespace

@@ -1,0 +1,214 @@
+// How soon the editor program speaks to a device that is plugged in: from the moment
+// the device's ports are back to the first identity request the device receives, read
+// off the simulator's own traffic log (both times on its clock).
+//
+// On a private JACK server with mirel-sim as a MirelMax, the editor (offscreen) is
+// started and left to initialize the device; then, round after round:
+// - plug: the device is unplugged, left out for 2.5 s (the editor has seen it go), and
+//   plugged in again;
+// - quick replug: the device is unplugged and plugged in again 300 ms later, quicker
+//   than a once-a-second look at the port counts can see.
+// After each round the editor must have initialized the device again before the next.
+// The reference is the editor's own wait for a burst of port news to end (500 ms): no
+// editor that waits for it can answer a plug sooner.
+//
+// Run by hand: build/<preset>/bin/bench_plug_latency [--rounds N] [--editor PATH] [--keep]
+// (N default 5 of each; --editor measures another build's mirel-editor, such as an
+// older one, with this build's simulator; --keep leaves the programs' output in
+// /tmp/mirel-plug-<pid>, which a failed run always does)
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_table.h"
+#include "support/jack/jack_server.h"
+#include "support/process/child_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using test_support::ChildProcess;
+namespace fs = std::filesystem;
+
+// The editor's log line once the device is initialized and the keep-alive runs.
+constexpr const char* kInitializedLine = "DeviceKeepAliveService: isEnabled = true";
+// The editor's wait for a burst of port news to end.
+constexpr double kDebounceMs = 500;
+
+std::vector<std::string> readLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+int countLines(const std::string& path, const std::string& text) {
+  const auto lines = readLines(path);
+  return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                        [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+}
+
+// The "t" of a traffic log line ({"t":1021,...}).
+std::optional<double> timeOf(const std::string& line) {
+  const std::size_t at = line.find("\"t\":");
+  if (at == std::string::npos) return std::nullopt;
+  return std::strtod(line.c_str() + at + 4, nullptr);
+}
+
+bool isIdentityRequest(const std::string& line) {
+  return line.find("\"dir\":\"in\"") != std::string::npos && line.find("\"bytes\":\"F0 7E ") != std::string::npos &&
+         line.find(" 06 01 F7\"") != std::string::npos;
+}
+
+// From the `round`-th "ports-back" event (1-based) of the simulator's log to the first
+// identity request after it, in ms; none while either has not happened.
+std::optional<double> plugToIdentity(const std::string& simLog, int round) {
+  int backs = 0;
+  std::optional<double> back;
+  for (const auto& line : readLines(simLog)) {
+    if (!back) {
+      if (line.find("\"event\":\"ports-back\"") != std::string::npos && ++backs == round) back = timeOf(line);
+      continue;
+    }
+    if (isIdentityRequest(line)) {
+      const auto t = timeOf(line);
+      if (t) return *t - *back;
+    }
+  }
+  return std::nullopt;
+}
+
+template <class Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!condition()) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+struct Summary {
+  double min = 0, median = 0, max = 0;
+};
+
+Summary summarize(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
+}
+
+ChildProcess::Options killedWithUs(const std::string& outputFile) {
+  ChildProcess::Options options;
+  options.outputFile = outputFile;
+  options.deathSignal = SIGKILL;
+  return options;
+}
+
+int fail(const std::string& what, const std::string& folder) {
+  std::fprintf(stderr, "%s (the programs' output is in %s)\n", what.c_str(), folder.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 5;
+  std::string editorPath = MIREL_EDITOR_PATH;
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--editor") == 0 && i + 1 < argc) {
+      editorPath = argv[++i];
+    } else if (std::strcmp(argv[i], "--keep") == 0) {
+      keep = true;
+    } else {
+      std::fprintf(stderr, "usage: %s [--rounds N] [--editor PATH] [--keep]\n", argv[0]);
+      return 2;
+    }
+  }
+  const std::string folder = (fs::temp_directory_path() / ("mirel-plug-" + std::to_string(::getpid()))).string();
+  fs::create_directories(folder);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  jack_test::JackServer::Options serverOptions;
+  serverOptions.name = "mirel-bench-plug";
+  serverOptions.period = 128;
+  auto server = jack_test::JackServer::start(serverOptions);
+  if (!server->running()) return fail("no JACK server: " + server->error(), folder);
+
+  const std::string simLog = folder + "/sim-traffic.jsonl";
+  ChildProcess::Options simOptions = killedWithUs(folder + "/sim.out");
+  simOptions.inputPipe = true;
+  std::optional<ChildProcess> sim =
+      ChildProcess::start({MIREL_SIM_PATH, "--model", "mirelMax", "--midi", "jack", "--client-name",
+                           "MirelPlug" + std::to_string(::getpid()), "--log", simLog},
+                          simOptions);
+  if (!sim || !waitUntil([&] { return countLines(simLog, "ports-ready") > 0; }, 20s))
+    return fail("mirel-sim did not start", folder);
+
+  const std::string editorLog = folder + "/editor.log";
+  std::optional<ChildProcess> editor = ChildProcess::start({editorPath}, killedWithUs(editorLog));
+  if (!editor || !waitUntil([&] { return countLines(editorLog, kInitializedLine) >= 1; }, 60s))
+    return fail("the editor did not initialize the device", folder);
+
+  std::vector<double> plug, quick;
+  int back = 0;
+  for (int round = 0; round < 2 * rounds; ++round) {
+    const bool isQuick = round % 2 == 1;
+    const int initialized = countLines(editorLog, kInitializedLine);
+    if (isQuick) {
+      sim->write("unplug\n+300 replug\n");
+    } else {
+      sim->write("unplug\n");
+      std::this_thread::sleep_for(2500ms);
+      sim->write("replug\n");
+    }
+    ++back;
+    std::optional<double> latency;
+    if (!waitUntil([&] { return (latency = plugToIdentity(simLog, back)).has_value(); }, 30s))
+      return fail(std::string(isQuick ? "after a quick replug" : "after a plug") +
+                      ", the device got no identity request within 30 s",
+                  folder);
+    (isQuick ? quick : plug).push_back(*latency);
+    if (!waitUntil([&] { return countLines(editorLog, kInitializedLine) > initialized; }, 60s))
+      return fail("the editor did not initialize the device again", folder);
+    std::this_thread::sleep_for(1s);
+  }
+  editor->stop();
+  sim->write("quit\n");
+  sim->waitForExit(10s);
+
+  const auto report = [](const char* name, const std::vector<double>& values) {
+    const Summary s = summarize(values);
+    std::printf("%s: %zu rounds, %.0f / %.0f / %.0f ms (min / median / max):", name, values.size(), s.min, s.median,
+                s.max);
+    for (double v : values) std::printf(" %.0f", v);
+    std::printf("\n");
+    bench::printRow(std::string(name) + " → first identity request", bench::figure("%.0f ms median", s.median),
+                    bench::figure("%.0f ms (the editor's wait for port news to settle)", kDebounceMs),
+                    s.median / kDebounceMs, "—");
+  };
+  std::printf("editor: %s\n", editorPath.c_str());
+  report("plug", plug);
+  report("quick replug (300 ms out)", quick);
+  if (keep) {
+    std::printf("the programs' output is in %s\n", folder.c_str());
+  } else {
+    fs::remove_all(folder);
+  }
+  return 0;
+}
