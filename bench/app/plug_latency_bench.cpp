@@ -8,7 +8,8 @@
 //   plugged in again;
 // - quick replug: the device is unplugged and plugged in again 300 ms later, quicker
 //   than a once-a-second look at the port counts can see.
-// After each round the editor must have initialized the device again before the next.
+// Before each round the device has been initialized and left alone for 2 s. An editor
+// that does not see a quick replug within 30 s ends the quick rounds there.
 // The reference is the editor's own wait for a burst of port news to end (500 ms): no
 // editor that waits for it can answer a plug sooner.
 //
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -165,10 +167,15 @@ int main(int argc, char** argv) {
   if (!editor || !waitUntil([&] { return countLines(editorLog, kInitializedLine) >= 1; }, 60s))
     return fail("the editor did not initialize the device", folder);
 
+  // As a hand would, the device stays in a while after each initialization.
+  constexpr auto kSettled = 2s;
+  constexpr auto kLimit = 30s;
   std::vector<double> plug, quick;
   int back = 0;
-  for (int round = 0; round < 2 * rounds; ++round) {
-    const bool isQuick = round % 2 == 1;
+  bool quickMissed = false;
+  for (int round = 0; round < 2 * rounds && !quickMissed; ++round) {
+    const bool isQuick = round >= rounds;
+    std::this_thread::sleep_for(kSettled);
     const int initialized = countLines(editorLog, kInitializedLine);
     if (isQuick) {
       sim->write("unplug\n+300 replug\n");
@@ -179,14 +186,18 @@ int main(int argc, char** argv) {
     }
     ++back;
     std::optional<double> latency;
-    if (!waitUntil([&] { return (latency = plugToIdentity(simLog, back)).has_value(); }, 30s))
-      return fail(std::string(isQuick ? "after a quick replug" : "after a plug") +
-                      ", the device got no identity request within 30 s",
-                  folder);
+    if (!waitUntil([&] { return (latency = plugToIdentity(simLog, back)).has_value(); }, kLimit)) {
+      // An editor that cannot see a quick replug keeps its dead ports: there is no next
+      // round to measure.
+      if (isQuick) {
+        quickMissed = true;
+        continue;
+      }
+      return fail("after a plug, the device got no identity request within 30 s", folder);
+    }
     (isQuick ? quick : plug).push_back(*latency);
     if (!waitUntil([&] { return countLines(editorLog, kInitializedLine) > initialized; }, 60s))
       return fail("the editor did not initialize the device again", folder);
-    std::this_thread::sleep_for(1s);
   }
   editor->stop();
   sim->write("quit\n");
@@ -204,7 +215,13 @@ int main(int argc, char** argv) {
   };
   std::printf("editor: %s\n", editorPath.c_str());
   report("plug", plug);
-  report("quick replug (300 ms out)", quick);
+  if (quickMissed) {
+    std::printf("quick replug (300 ms out): round %zu got no identity request within 30 s\n", quick.size() + 1);
+    bench::printRow("quick replug (300 ms out) → first identity request", "none within 30 s",
+                    bench::figure("%.0f ms (the editor's wait for port news to settle)", kDebounceMs), INFINITY, "—");
+  } else {
+    report("quick replug (300 ms out)", quick);
+  }
   if (keep) {
     std::printf("the programs' output is in %s\n", folder.c_str());
   } else {
