@@ -3,24 +3,35 @@
 // the MIDI plug-in loaded from the build, mirel-sim as a child process with a card
 // folder of 4 × 250 files, all on a private JACK server. Then as many plain round
 // trips (a keep-alive request and its acknowledgement) between a JACK client of our
-// own and the same simulator. Prints both and their ratio.
+// own and the same simulator, twice: its thread asleep until each answer wakes it (the
+// reference: a program that sleeps while it waits, as the editor's loop does), then
+// spinning on a core (a figure only: a thread that never sleeps sees an answer within
+// microseconds and often sends the next request in the same JACK cycle, which no
+// sleeping program does). Prints them and the ratio.
 //
-// Run by hand: build/<preset>/bin/bench_initialization_jack
+// Run by hand: build/<preset>/bin/bench_initialization_jack [--sim-log FILE]
+// (--sim-log keeps the simulator's traffic log: every message with its time, both
+// the editor's and the plain client's)
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench_table.h"
 #include "channels/messenger.h"
@@ -88,15 +99,6 @@ bool fileHas(const std::string& path, const std::string& text) {
   return false;
 }
 
-bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
 // The editor's initialization: wall time and the number of messages it sent.
 std::optional<std::pair<double, std::size_t>> initializeEditor() {
   core::LogCapture log;
@@ -111,7 +113,14 @@ std::optional<std::pair<double, std::size_t>> initializeEditor() {
                                   providers::Platform{midi, sleepWake, std::make_shared<providers::BuildPackageInfo>(), clock});
   const auto start = Clock::now();
   auto& init = services.get<providers::DeviceInitializationService>();
-  if (!runUntil([&] { return init.isInitialized().value(); }, 120s)) return std::nullopt;
+  // The loop as the editor runs it: asleep until there is something to do.
+  QEventLoop loop;
+  const auto initialized = init.isInitialized().listen([&](bool done) {
+    if (done) loop.quit();
+  });
+  QTimer::singleShot(120s, &loop, &QEventLoop::quit);
+  if (!init.isInitialized().value()) loop.exec();
+  if (!init.isInitialized().value()) return std::nullopt;
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   std::size_t sent = 0;
   for (const auto& line : log.lines())
@@ -119,8 +128,12 @@ std::optional<std::pair<double, std::size_t>> initializeEditor() {
   return std::make_pair(seconds, sent);
 }
 
+// How the plain client waits for each answer: asleep until its input wakes it (as any
+// program that is not busy does), or spinning on a core of its own.
+enum class Waiting { asleep, spinning };
+
 // `count` keep-alive round trips between a client of our own and the simulator.
-std::optional<double> plainRoundTrips(const std::string& simClient, std::size_t count) {
+std::optional<double> plainRoundTrips(const std::string& simClient, std::size_t count, Waiting waiting) {
   auto lister = jack_midi::Client::open("bench-raw-list");
   if (!lister) return std::nullopt;
   std::optional<std::string> source, destination;
@@ -133,8 +146,15 @@ std::optional<double> plainRoundTrips(const std::string& simClient, std::size_t 
     return std::nullopt;
   }
   std::atomic<int> answers{0};
+  std::mutex mutex;
+  std::condition_variable answered;
   auto in = jack_midi::InputPort::open("bench-raw", "in", [&](std::span<const std::uint8_t> block) {
-    if (block.size() == 7 && block[5] == 0x0B) ++answers;
+    if (block.size() != 7 || block[5] != 0x0B) return;
+    {
+      std::lock_guard lock(mutex);
+      ++answers;
+    }
+    answered.notify_one();
   });
   auto out = jack_midi::OutputPort::open("bench-raw", "out");
   if (!in || !out || !in->connect(*source) || !out->connect(*destination)) {
@@ -164,7 +184,12 @@ std::optional<double> plainRoundTrips(const std::string& simClient, std::size_t 
       }
       out->send(keepAlive);
       const auto deadline = Clock::now() + 100ms;
-      while (answers.load() == before && Clock::now() < deadline) std::this_thread::yield();
+      if (waiting == Waiting::asleep) {
+        std::unique_lock lock(mutex);
+        answered.wait_until(lock, deadline, [&] { return answers.load() != before; });
+      } else {
+        while (answers.load() == before && Clock::now() < deadline) std::this_thread::yield();
+      }
     }
   }
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -173,6 +198,15 @@ std::optional<double> plainRoundTrips(const std::string& simClient, std::size_t 
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string simLog;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--sim-log" && i + 1 < argc) {
+      simLog = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: %s [--sim-log FILE]\n", argv[0]);
+      return 2;
+    }
+  }
   QCoreApplication application(argc, argv);
   qt_loop::QtScheduler scheduler(&application);
   core::ScopedScheduler installed(scheduler);
@@ -188,7 +222,12 @@ int main(int argc, char** argv) {
   test_support::ChildProcess::Options options;
   options.outputFile = output;
   options.inputPipe = true;
-  auto sim = test_support::ChildProcess::start({MIREL_SIM_PATH, "--client-name", name, "--files", card.string()}, options);
+  std::vector<std::string> simArguments{MIREL_SIM_PATH, "--client-name", name, "--files", card.string()};
+  if (!simLog.empty()) {
+    simArguments.push_back("--log");
+    simArguments.push_back(simLog);
+  }
+  auto sim = test_support::ChildProcess::start(simArguments, options);
   if (!sim || !jack_test::JackServer::waitUntil([&] { return fileHas(output, " on JACK"); }, 20s)) {
     std::fprintf(stderr, "mirel-sim did not start\n");
     return 1;
@@ -200,9 +239,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto [editorSeconds, pairs] = *editor;
-  const auto plain = plainRoundTrips(name, pairs);
+  const auto plain = plainRoundTrips(name, pairs, Waiting::asleep);
+  const auto spinning = plain ? plainRoundTrips(name, pairs, Waiting::spinning) : std::nullopt;
   fs::remove_all(card);
-  if (!plain) {
+  if (!plain || !spinning) {
     std::fprintf(stderr, "the plain round trips failed\n");
     return 1;
   }
@@ -210,11 +250,14 @@ int main(int argc, char** argv) {
   std::printf("| run | total | per pair |\n|---|---|---|\n");
   std::printf("| editor initialization (services, plug-in, JACK, simulator) | %.3f s | %.1f us |\n", editorSeconds,
               1e6 * editorSeconds / static_cast<double>(pairs));
-  std::printf("| plain JACK round trips with the same simulator | %.3f s | %.1f us |\n", *plain,
+  std::printf("| plain JACK round trips with the same simulator, asleep between them | %.3f s | %.1f us |\n", *plain,
               1e6 * *plain / static_cast<double>(pairs));
-  std::printf("editor / plain ratio: %.2f\n", editorSeconds / *plain);
+  std::printf("| the same, spinning on a core between them | %.3f s | %.1f us |\n", *spinning,
+              1e6 * *spinning / static_cast<double>(pairs));
+  std::printf("editor / plain ratio: %.2f (against the spinning client: %.2f)\n", editorSeconds / *plain,
+              editorSeconds / *spinning);
   bench::printRow("initialization on JACK, 4 pads × " + std::to_string(kFilesPerPad) + " files",
                   bench::figure("%.2f s (%zu pairs)", editorSeconds, pairs),
-                  bench::figure("%.2f s (as many plain round trips)", *plain), editorSeconds / *plain, "—");
+                  bench::figure("%.2f s (as many plain round trips)", *plain), editorSeconds / *plain, "≤ 1.1×");
   return 0;
 }

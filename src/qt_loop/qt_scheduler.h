@@ -4,13 +4,25 @@
 #include <QObject>
 #include <QPointer>
 
+#include <deque>
+#include <memory>
+#include <mutex>
+
 #include "core/scheduler.h"
 
 namespace qt_loop {
 
 // The program's scheduler: Qt's event loop on the thread that owns `context` (the UI
-// thread). post() is safe from any thread (a queued call on the context object);
-// timers are Qt precise timers owned by the context.
+// thread). post() is safe from any thread; timers are Qt precise timers owned by the
+// context.
+//
+// Posted tasks wait in a queue of our own, and one queued call on the context object
+// runs them in order: a message from the device passes through a dozen posted steps,
+// and a Qt event for each (allocated, queued under Qt's lock, dispatched) cost more
+// than the steps. While tasks run, one more queued call is kept waiting in Qt's queue,
+// so that a task that runs an event loop of its own (a modal dialog) still has the
+// tasks after it run by that loop, in order. A call runs at most kBatch tasks before
+// it lets Qt's other events (input, paint, timers) through.
 class QtScheduler final : public core::Scheduler {
  public:
   explicit QtScheduler(QObject* context);
@@ -24,8 +36,20 @@ class QtScheduler final : public core::Scheduler {
   [[nodiscard]] core::Timer schedule(core::Duration delay, core::Task task) override;
 
  private:
+  static constexpr int kBatch = 256;
+  // The state shared with the queued calls, which may outlive the scheduler.
+  struct Queue {
+    std::mutex mutex;
+    std::deque<core::Task> tasks;
+    bool callWaiting = false;  // a queued call to run() is in Qt's queue
+  };
+  // Puts a queued call to run() in Qt's queue unless one is waiting. Under the lock.
+  void requestRunLocked(Queue& queue);
+  static void run(const std::weak_ptr<Queue>& queue, const QPointer<QObject>& context);
+
   QPointer<QObject> context_;
   QElapsedTimer clock_;
+  std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
 };
 
 }  // namespace qt_loop

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -49,6 +50,53 @@ TEST_F(QtSchedulerTest, PostedTasksRunInOrderOnTheLoopThreadAlsoFromAnotherThrea
   ASSERT_EQ(seen.size(), 50u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
   EXPECT_EQ(std::count(onLoopThread.begin(), onLoopThread.end(), false), 0);
+}
+
+// A modal dialog: a task that runs an event loop of its own until a task posted
+// after it ends that loop.
+TEST_F(QtSchedulerTest, ATaskRunningItsOwnLoopHasTheTasksAfterItRunInOrder) {
+  std::vector<int> order;
+  QEventLoop* dialog = nullptr;
+  scheduler.post([&] {
+    order.push_back(1);
+    QEventLoop modal;
+    dialog = &modal;
+    modal.exec();
+    dialog = nullptr;
+    order.push_back(4);
+    loop.exit(0);
+  });
+  scheduler.post([&] { order.push_back(2); });
+  scheduler.post([&] {
+    order.push_back(3);
+    if (dialog != nullptr) dialog->exit(0);
+  });
+  // Should the tasks after it never run, the dialog must still end for the test to.
+  QTimer::singleShot(10'000, &loop, [&] {
+    if (dialog != nullptr) dialog->exit(1);
+  });
+  runUntilQuit();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+// Many tasks at once, and tasks that post more, do not keep Qt's own events waiting.
+TEST_F(QtSchedulerTest, ALongRunOfTasksLetsQtsOwnEventsThrough) {
+  int ran = 0;
+  bool timerRan = false;
+  int ranWhenTimerRan = 0;
+  std::function<void()> chain = [&] {
+    if (++ran < 5000) scheduler.post(chain);
+    else loop.exit(0);
+  };
+  QTimer::singleShot(0, &loop, [&] {
+    timerRan = true;
+    ranWhenTimerRan = ran;
+  });
+  scheduler.post(chain);
+  runUntilQuit();
+  EXPECT_EQ(ran, 5000);
+  EXPECT_TRUE(timerRan);
+  EXPECT_LT(ranWhenTimerRan, 5000);
 }
 
 TEST_F(QtSchedulerTest, CancelledTimerNeverRunsAndATimerMayCancelItself) {
