@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -10,11 +11,27 @@
 
 namespace qt_loop {
 
-QtScheduler::QtScheduler(QObject* context) : context_(context) { clock_.start(); }
+QtScheduler::QtScheduler(QObject* context) : context_(context) {
+  timers_->clock.start();
+  timers_->wake = new QTimer(context);
+  timers_->wake->setSingleShot(true);
+  timers_->wake->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timers_->wake, &QTimer::timeout, timers_->wake,
+                   [weak = std::weak_ptr<Timers>(timers_)] { runDue(weak); });
+}
 
-QtScheduler::~QtScheduler() { core::launched_runs::endAll(*this); }
+QtScheduler::~QtScheduler() {
+  core::launched_runs::endAll(*this);
+  // The scheduler may go inside one of its timers' tasks, that is inside the Qt timer's
+  // own signal: the Qt timer is only ever deleted later.
+  if (QTimer* wake = std::exchange(timers_->wake, nullptr)) {
+    wake->stop();
+    wake->deleteLater();
+  }
+  timers_->waiting.clear();
+}
 
-core::TimePoint QtScheduler::now() const { return core::TimePoint{clock_.elapsed()}; }
+core::TimePoint QtScheduler::now() const { return core::TimePoint{timers_->clock.elapsed()}; }
 
 namespace {
 
@@ -65,22 +82,43 @@ void QtScheduler::run(const std::weak_ptr<Queue>& weak, const QPointer<QObject>&
 }
 
 core::Timer QtScheduler::schedule(core::Duration delay, core::Task task) {
-  auto* timer = new QTimer(context_.data());
-  timer->setSingleShot(true);
-  timer->setTimerType(Qt::PreciseTimer);
-  QObject::connect(timer, &QTimer::timeout, timer, [timer, task = std::move(task)] {
-    // The timer may be cancelled by its own task, so it is only ever deleted later.
-    timer->deleteLater();
-    task();
+  Timers& timers = *timers_;
+  const core::TimePoint due = now() + std::max(core::Duration{0}, delay);
+  const auto key = std::make_pair(due, timers.scheduled++);
+  timers.waiting.emplace(key, std::move(task));
+  arm(timers);
+  // A cancelled timer leaves the Qt timer set: waking for nothing once costs less than
+  // setting it again at every request.
+  return core::Timer([weak = std::weak_ptr<Timers>(timers_), key] {
+    if (const auto held = weak.lock()) held->waiting.erase(key);
   });
-  timer->start(static_cast<int>(std::max<core::Duration::rep>(0, delay.count())));
-  QPointer<QTimer> guard(timer);
-  return core::Timer([guard] {
-    if (guard) {
-      guard->stop();
-      guard->deleteLater();
+}
+
+void QtScheduler::arm(Timers& timers) {
+  if (timers.wake == nullptr || timers.waiting.empty()) return;
+  const core::TimePoint earliest = timers.waiting.begin()->first.first;
+  if (timers.wakeAt && *timers.wakeAt <= earliest && timers.wake->isActive()) return;
+  const core::TimePoint now{timers.clock.elapsed()};
+  timers.wakeAt = earliest;
+  timers.wake->start(static_cast<int>(std::max<core::Duration::rep>(0, (earliest - now).count())));
+}
+
+void QtScheduler::runDue(const std::weak_ptr<Timers>& weak) {
+  for (;;) {
+    const std::shared_ptr<Timers> timers = weak.lock();
+    if (!timers) return;
+    timers->wakeAt.reset();
+    const auto first = timers->waiting.begin();
+    if (first == timers->waiting.end()) return;
+    if (first->first.first > core::TimePoint{timers->clock.elapsed()}) {
+      arm(*timers);
+      return;
     }
-  });
+    // The task may schedule and cancel timers, or end the scheduler.
+    const core::Task task = std::move(first->second);
+    timers->waiting.erase(first);
+    task();
+  }
 }
 
 }  // namespace qt_loop

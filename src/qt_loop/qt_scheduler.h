@@ -3,10 +3,15 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "core/scheduler.h"
 
@@ -23,6 +28,12 @@ namespace qt_loop {
 // so that a task that runs an event loop of its own (a modal dialog) still has the
 // tasks after it run by that loop, in order. A call runs at most kBatch tasks before
 // it lets Qt's other events (input, paint, timers) through.
+//
+// Timers wait in a queue of our own too, ordered by when they are due, behind one Qt
+// precise timer set for the earliest: every request to the device starts a time limit
+// and nearly always cancels it, and a QTimer object for each (created, registered with
+// the event dispatcher, deleted later) cost more than the request. Timers still
+// waiting when the scheduler goes never run.
 class QtScheduler final : public core::Scheduler {
  public:
   explicit QtScheduler(QObject* context);
@@ -47,9 +58,22 @@ class QtScheduler final : public core::Scheduler {
   void requestRunLocked(Queue& queue);
   static void run(const std::weak_ptr<Queue>& queue, const QPointer<QObject>& context);
 
+  // The timers, shared with their handles and the Qt timer's slot. Loop thread only.
+  struct Timers {
+    QElapsedTimer clock;
+    // Due time and order of scheduling → task.
+    std::map<std::pair<core::TimePoint, std::uint64_t>, core::Task> waiting;
+    std::uint64_t scheduled = 0;
+    QTimer* wake = nullptr;  // a child of the context; deleted later when the scheduler goes
+    std::optional<core::TimePoint> wakeAt;
+  };
+  // Sets the Qt timer for the earliest timer waiting, unless it wakes earlier already.
+  static void arm(Timers& timers);
+  static void runDue(const std::weak_ptr<Timers>& timers);
+
   QPointer<QObject> context_;
-  QElapsedTimer clock_;
   std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
+  std::shared_ptr<Timers> timers_ = std::make_shared<Timers>();
 };
 
 }  // namespace qt_loop

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -108,6 +109,37 @@ TEST_F(QtSchedulerTest, CancelledTimerNeverRunsAndATimerMayCancelItself) {
   core::Timer last = scheduler.schedule(20ms, [&] { loop.exit(0); });
   runUntilQuit();
   EXPECT_EQ(cancelledRan, 0);
+}
+
+TEST_F(QtSchedulerTest, TimersDueTogetherRunInTheOrderScheduledAndATimerMayScheduleAnother) {
+  std::vector<int> order;
+  std::vector<core::Timer> timers;
+  for (int i = 0; i < 5; ++i) timers.push_back(scheduler.schedule(3ms, [&, i] { order.push_back(i); }));
+  timers[2].cancel();
+  core::Timer next;
+  core::Timer first = scheduler.schedule(1ms, [&] {
+    order.push_back(-1);
+    next = scheduler.schedule(10ms, [&] {
+      order.push_back(9);
+      loop.exit(0);
+    });
+  });
+  runUntilQuit();
+  EXPECT_EQ(order, (std::vector<int>{-1, 0, 1, 3, 4, 9}));
+}
+
+// A program may end its loop's scheduler from a timer's task.
+TEST_F(QtSchedulerTest, TheSchedulerMayGoInsideATimersTaskAndItsOtherTimersNeverRun) {
+  auto ending = std::make_unique<QtScheduler>(QCoreApplication::instance());
+  int laterRan = 0;
+  core::Timer later = ending->schedule(5ms, [&] { ++laterRan; });
+  later.release();
+  core::Timer end = ending->schedule(1ms, [&] { ending.reset(); });
+  end.release();
+  core::Timer stop = scheduler.schedule(30ms, [&] { loop.exit(0); });
+  runUntilQuit();
+  EXPECT_EQ(ending, nullptr);
+  EXPECT_EQ(laterRan, 0);
 }
 
 TEST_F(QtSchedulerTest, TimersDueLaterRunLater) {
