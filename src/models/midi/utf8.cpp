@@ -2,26 +2,36 @@
 
 namespace midi {
 
-void appendUtf8(std::string& text, char32_t codePoint) {
+std::size_t encodeUtf8(char32_t codePoint, char* out) {
   if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) {
     codePoint = kReplacementCharacter;
   }
   const auto byte = [](char32_t bits) { return static_cast<char>(static_cast<unsigned char>(bits)); };
   if (codePoint < 0x80) {
-    text.push_back(byte(codePoint));
-  } else if (codePoint < 0x800) {
-    text.push_back(byte(0xC0 | (codePoint >> 6)));
-    text.push_back(byte(0x80 | (codePoint & 0x3F)));
-  } else if (codePoint < 0x10000) {
-    text.push_back(byte(0xE0 | (codePoint >> 12)));
-    text.push_back(byte(0x80 | ((codePoint >> 6) & 0x3F)));
-    text.push_back(byte(0x80 | (codePoint & 0x3F)));
-  } else {
-    text.push_back(byte(0xF0 | (codePoint >> 18)));
-    text.push_back(byte(0x80 | ((codePoint >> 12) & 0x3F)));
-    text.push_back(byte(0x80 | ((codePoint >> 6) & 0x3F)));
-    text.push_back(byte(0x80 | (codePoint & 0x3F)));
+    out[0] = byte(codePoint);
+    return 1;
   }
+  if (codePoint < 0x800) {
+    out[0] = byte(0xC0 | (codePoint >> 6));
+    out[1] = byte(0x80 | (codePoint & 0x3F));
+    return 2;
+  }
+  if (codePoint < 0x10000) {
+    out[0] = byte(0xE0 | (codePoint >> 12));
+    out[1] = byte(0x80 | ((codePoint >> 6) & 0x3F));
+    out[2] = byte(0x80 | (codePoint & 0x3F));
+    return 3;
+  }
+  out[0] = byte(0xF0 | (codePoint >> 18));
+  out[1] = byte(0x80 | ((codePoint >> 12) & 0x3F));
+  out[2] = byte(0x80 | ((codePoint >> 6) & 0x3F));
+  out[3] = byte(0x80 | (codePoint & 0x3F));
+  return 4;
+}
+
+void appendUtf8(std::string& text, char32_t codePoint) {
+  char bytes[kMaxUtf8Bytes];
+  text.append(bytes, encodeUtf8(codePoint, bytes));
 }
 
 std::optional<char32_t> decodeUtf8At(std::string_view text, std::size_t& i) {

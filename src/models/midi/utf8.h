@@ -11,8 +11,15 @@ namespace midi {
 // without its partner, a non-ASCII version character).
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
-// Appends the UTF-8 form of `codePoint`; a surrogate or a value above U+10FFFF is
-// appended as U+FFFD, so the text stays valid UTF-8.
+// The longest UTF-8 form of a code point.
+inline constexpr std::size_t kMaxUtf8Bytes = 4;
+
+// Writes the UTF-8 form of `codePoint` to `out` (room for kMaxUtf8Bytes) and returns
+// its length; a surrogate or a value above U+10FFFF is written as U+FFFD, so the text
+// stays valid UTF-8.
+std::size_t encodeUtf8(char32_t codePoint, char* out);
+
+// Appends the UTF-8 form of `codePoint` (as encodeUtf8).
 void appendUtf8(std::string& text, char32_t codePoint);
 
 // The code point of UTF-8 `text` at `i`, moving `i` past it. None for a bad sequence

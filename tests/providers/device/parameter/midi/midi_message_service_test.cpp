@@ -57,6 +57,26 @@ TEST(ReassemblyCap, AMessageThatNeverEndsIsDroppedOnceAndTheNextOneCounts) {
   EXPECT_THAT(receiver.feed(hex("F7 F0 05 F7")), ElementsAre(hex("F0 05 F7")));
 }
 
+// The cap counts every byte before the closing 0xF7, the opening 0xF0 too, whatever
+// the blocks' cut.
+TEST(ReassemblyCap, AMessageOfTheCapBeforeItsEndIsKeptAndOneByteMoreIsNot) {
+  for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+    core::LogCapture log;
+    SysExReceiver receiver;
+    const std::size_t body = SysExReceiver::kMaxMessageBytes - 1 + extra;
+    receiver.feed({0xF0});
+    receiver.feed(std::vector<int>(body / 2, 0x11));
+    std::vector<int> rest(body - body / 2, 0x11);
+    rest.push_back(0xF7);
+    const auto done = receiver.feed(rest);
+    EXPECT_EQ(done.size(), extra == 0 ? 1u : 0u) << "extra " << extra;
+    if (!done.empty()) {
+      EXPECT_EQ(done.front().size(), SysExReceiver::kMaxMessageBytes + 1);
+    }
+    EXPECT_EQ(log.lines().size(), extra);
+  }
+}
+
 class MidiMessageServiceTest : public test_support::LoopFixture {
  protected:
   MidiMessageServiceTest() {
