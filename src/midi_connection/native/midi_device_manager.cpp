@@ -228,6 +228,9 @@ void MidiDeviceManager::onDeviceWatchTimer() {
   const bool added = in > lastInputCount_ || out > lastOutputCount_;
   lastInputCount_ = in;
   lastOutputCount_ = out;
+  // The ports as they are now, so that news of the same change, coming after the tick,
+  // is not reported again.
+  look(false);
   const DeviceChangeCallback& callback = added ? added_ : removed_;
   if (callback) callback();
 }

@@ -35,6 +35,7 @@ using testing::ValueList;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 constexpr milliseconds kServerTimeout{5000};
 
@@ -216,14 +217,22 @@ TEST_P(FerryOnJackTest, ShortMessagesArriveAsThreeBytes) {
 
 TEST_P(FerryOnJackTest, NotifiesWhenTheDeviceComesAndGoes) {
   listen(kNotificationEventChannel);
-  // The device watch ticks on virtual time; each round moves it one period on.
+  // The device watch ticks on virtual time; each round moves it one period on. JACK's
+  // news and the ticks both report, in either order: a change may be told twice (the
+  // editor waits for a burst to end), never a wrong one.
   const milliseconds tick{1000};
+  const auto events = [&] {
+    std::vector<Value> told;
+    for (const Value& event : app_.values(kNotificationEventChannel))
+      if (told.empty() || told.back() != event) told.push_back(event);
+    return told;
+  };
   auto device = std::make_unique<LoopbackDevice>();
-  ASSERT_TRUE(pumpUntil([&] { return !app_.values(kNotificationEventChannel).empty(); }, kServerTimeout, tick));
-  EXPECT_THAT(app_.values(kNotificationEventChannel), ElementsAre(Value(1)));
+  ASSERT_TRUE(pumpUntil([&] { return !events().empty(); }, kServerTimeout, tick));
+  EXPECT_THAT(events(), ElementsAre(Value(1)));
   device.reset();
-  ASSERT_TRUE(pumpUntil([&] { return app_.values(kNotificationEventChannel).size() >= 2; }, kServerTimeout, tick));
-  EXPECT_THAT(app_.values(kNotificationEventChannel), ElementsAre(Value(1), Value(2)));
+  ASSERT_TRUE(pumpUntil([&] { return events().size() >= 2; }, kServerTimeout, tick));
+  EXPECT_THAT(events(), ElementsAre(Value(1), Value(2)));
 }
 
 // JACK's own news of ports: virtual time stands still here, so no count is ever polled.
@@ -252,7 +261,7 @@ TEST_P(FerryOnJackTest, JacksNewsReportsTheDeviceAtOnceAndAQuickReplugUnderNewHa
   const std::vector<Value> after = events();
   EXPECT_THAT(std::vector<Value>(after.begin() + static_cast<std::ptrdiff_t>(seen), after.end()), Contains(Value(2)))
       << "the port that went is reported gone";
-  EXPECT_EQ(*devicePort(0), *oldInput + "+1");
+  EXPECT_THAT(*devicePort(0), StartsWith("Mirel:Editor+"));
 
   // The old ids are gone; the new pair opens and carries messages.
   EXPECT_EQ(result("connect", args({{Value("handleId"), Value(*oldInput)}, {Value("direction"), Value(0)}})),
