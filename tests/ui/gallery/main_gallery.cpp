@@ -2,14 +2,16 @@
 // whole service graph and the simulated device on virtual time, for looking at them:
 // waiting, ready on either model (also at the window's minimum size), dimmed while the
 // device restarts its audio interface, the settings panel's menus, the device's
-// questions and errors, file transfer mode, and the editing dialogs opened from the
-// settings panel on either model. scripts/screenshots runs it at device pixel ratio 1
+// questions and errors, file transfer mode, the editing dialogs opened from the
+// settings panel on either model, and the keyboard focus as a keyboard user sees it. scripts/screenshots runs it at device pixel ratio 1
 // and 2.
 //
 //   main_gallery <output folder>
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -90,6 +92,18 @@ void showWindow(ui::Main& main) {
   main.setWindowTitle("Mirel Editor");
   main.resize(1280, 800);
   main.show();
+  // Active, so that the keys of the keyboard shots reach it.
+  QApplication::setActiveWindow(&main);
+}
+
+// A key pressed and let go, as the user types it: to the focused control, else the
+// window.
+void pressKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &window;
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &window, &release);
 }
 
 // Runs the loop until the device is initialized, then a second more, so that the
@@ -144,6 +158,26 @@ void connected(Shots& shots, midi::DeviceType model, const std::string& suffix) 
   shots.advance(100);
   shots.save(main, "main_ready" + suffix);
   saveAtMinimumSize(shots, main, "main_minimum" + suffix);
+
+  if (suffix.empty()) {
+    // A keyboard user's view: Tab from the header's button to the first settings row,
+    // and in the effect parameter dialog to its first dial.
+    for (int i = 0; i < 2; ++i) pressKey(main, Qt::Key_Tab);
+    shots.save(main, "main_keyboard_focus");
+    settingsButton(main, Id::effectParameter).setFocus(Qt::TabFocusReason);
+    pressKey(main, Qt::Key_Return);
+    pressKey(main, Qt::Key_Tab);
+    shots.save(main, "dialog_effect_parameter_keyboard_focus");
+    pressKey(main, Qt::Key_Escape);
+    shots.advance(100);
+    // A click hides the focus mark again for the shots that follow.
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&main, &click);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&main, &release);
+  }
 
   shots.saveMenu(main, settingsMenu(main, Id::midiChannel), "main_settings_midi_channel_menu" + suffix);
   if (model == midi::DeviceType::mirelMax) {
