@@ -125,8 +125,8 @@ TEST_P(MainTabOrder, GoesFromTheHeaderDownTheSettingsThenAlongThePadRowsAndRound
   round.push_back(expected.front());
   EXPECT_EQ(forward, round) << "and back to the header";
 
-  std::vector<std::string> backward(expected.rbegin() + 1, expected.rend());
-  backward.push_back(expected.back());
+  // From the header Shift+Tab goes round to the last pad row, and back up.
+  const std::vector<std::string> backward(expected.rbegin(), expected.rend());
   EXPECT_EQ(tabs(static_cast<int>(backward.size()), Qt::Key_Backtab), backward);
 }
 
@@ -298,7 +298,7 @@ TEST_P(MainAccessibility, EveryControlAndLabelOfTheWindowIsNamedByItsVisibleText
   EXPECT_EQ(found.problems, std::vector<std::string>{});
   EXPECT_EQ(found.controls, 1 + static_cast<int>(GetParam().settings.size() +
                                                  padStops(GetParam().model == midi::DeviceType::mirelMax).size()));
-  for (const std::string& label : {"TOLVANE MIREL", "EDITOR", "CONNECTED", "SETTINGS", "DATE / TIME", "SD CARD",
+  for (const char* label : {"TOLVANE MIREL", "EDITOR", "CONNECTED", "SETTINGS", "DATE / TIME", "SD CARD",
                                    "REMAINING REC TIME", "SOUND PAD", "FILE", "PLAY MODE", "LEVEL", "MIDI NOTE",
                                    "HALDEN"})
     EXPECT_TRUE(found.labels.count(label)) << label;

@@ -38,9 +38,14 @@ class DialogLayer final : public QWidget {
   }
   bool event(QEvent* e) override {
     if (e->type() == QEvent::KeyPress) {
-      // Tab is handled before this, through focusNextPrevChild.
-      const int key = static_cast<QKeyEvent*>(e)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) pressDialogKey(*dialog_, key);
+      // Keys that the focused control did not use end here; from the layer itself Tab
+      // goes into the dialog.
+      const auto* key = static_cast<QKeyEvent*>(e);
+      const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+      if (plain && key->key() == Qt::Key_Backtab) focusNextPrevChild(false);
+      if (plain && key->key() == Qt::Key_Tab) focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)
+        pressDialogKey(*dialog_, key->key());
     }
     if (isPointerEvent(*e) || e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
       e->accept();
