@@ -11,7 +11,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -159,26 +158,6 @@ void connected(Shots& shots, midi::DeviceType model, const std::string& suffix) 
   shots.save(main, "main_ready" + suffix);
   saveAtMinimumSize(shots, main, "main_minimum" + suffix);
 
-  if (suffix.empty()) {
-    // A keyboard user's view: Tab from the header's button to the first settings row,
-    // and in the effect parameter dialog to its first dial.
-    for (int i = 0; i < 2; ++i) pressKey(main, Qt::Key_Tab);
-    shots.save(main, "main_keyboard_focus");
-    settingsButton(main, Id::effectParameter).setFocus(Qt::TabFocusReason);
-    pressKey(main, Qt::Key_Return);
-    pressKey(main, Qt::Key_Tab);
-    shots.save(main, "dialog_effect_parameter_keyboard_focus");
-    pressKey(main, Qt::Key_Escape);
-    shots.advance(100);
-    // A click hides the focus mark again for the shots that follow.
-    QMouseEvent click(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&main, &click);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(&main, &release);
-  }
-
   shots.saveMenu(main, settingsMenu(main, Id::midiChannel), "main_settings_midi_channel_menu" + suffix);
   if (model == midi::DeviceType::mirelMax) {
     shots.saveMenu(main, settingsMenu(main, Id::monitorPoint), "main_settings_monitor_point_menu" + suffix);
@@ -206,6 +185,25 @@ void connected(Shots& shots, midi::DeviceType model, const std::string& suffix) 
   rig.get<providers::AudioIfModeInterruptionService>().interrupt();
   shots.save(main, "main_interrupted" + suffix);
   shots.advance(5000);
+}
+
+// A keyboard user's view of a connected Mirel: Tab from the header's button to the
+// first settings row, and in the effect parameter dialog to its first dial.
+void keyboardFocus(Shots& shots) {
+  test_support::ServiceRig rig;
+  rig.midi.addDevice(test_support::ofModel(midi::DeviceType::mirel));
+  providers::startServices(*rig.services);
+  ui::Main main(*rig.services);
+  showWindow(main);
+  waitForDevice(shots, main);
+  for (int i = 0; i < 2; ++i) pressKey(main, Qt::Key_Tab);
+  shots.save(main, "main_keyboard_focus");
+  settingsButton(main, ui::SettingsRowId::effectParameter).setFocus(Qt::TabFocusReason);
+  pressKey(main, Qt::Key_Return);
+  pressKey(main, Qt::Key_Tab);
+  shots.save(main, "dialog_effect_parameter_keyboard_focus");
+  main.dialogs()->closeAll();
+  shots.advance(100);
 }
 
 }  // namespace
@@ -291,5 +289,6 @@ int main(int argc, char** argv) {
   }
   connected(shots, midi::DeviceType::mirel, "");
   connected(shots, midi::DeviceType::mirelMax, "_max");
+  keyboardFocus(shots);
   return shots.ok() ? 0 : 1;
 }
