@@ -17,7 +17,7 @@ AuxSendPointDialog::AuxSendPointDialog(providers::AuxPrePostService& sendPoints,
                                                   state_->choose(channel, bus, state);
                                                 }),
                        std::string(AppImages::auxSendPointEditLabel),
-                       {contentDialogButton(AppImages::okButtonOff, [this] { DialogStack::closeOwn(this); })},
+                       {contentDialogButton(AppImages::okButtonOff, [this] { DialogStack::closeOwn(this); }, DialogKey::accept)},
                        auxSendPointDialogHeight(initialization.deviceType().value()), {}, parent),
       state_(std::make_unique<AuxSendPointDialogState>(sendPoints, initialization)),
       grid_(static_cast<AuxSendPointGridList*>(content())),

@@ -63,6 +63,7 @@ void AuxSendPointGridList::rebuild(const AuxSendPointView& view) {
                                     },
                                     options);
       auto* row = new DialogGridRow(shown.paramName, shown.channelLabel, dropdown, columns_[bus]);
+      row->setGroupName(view.columns[bus].front().paramName);
       layout->addWidget(row, 1);
       rows_[bus].push_back(row);
     }

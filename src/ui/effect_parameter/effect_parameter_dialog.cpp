@@ -1,6 +1,7 @@
 #include "ui/effect_parameter/effect_parameter_dialog.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -65,7 +66,7 @@ class EffectPanel final : public QWidget {
 
 EffectParameterDialog::EffectParameterDialog(providers::EfxParamService& params, QWidget* parent)
     : AppContentDialog(new QWidget, std::string(AppImages::effectParameterEditLabel),
-                       {contentDialogButton(AppImages::okButtonOff, [this] { DialogStack::closeOwn(this); })},
+                       {contentDialogButton(AppImages::okButtonOff, [this] { DialogStack::closeOwn(this); }, DialogKey::accept)},
                        dialogHeight, {}, parent),
       state_(std::make_unique<EffectParameterDialogState>(params)),
       ok_(buttonRow()->findChild<AppImageButton*>()) {
@@ -85,6 +86,8 @@ EffectParameterDialog::EffectParameterDialog(providers::EfxParamService& params,
       const int position = effectPosition(effect, param);
       auto* label = textLabel(14, AppColors::value, QFont::Normal, nullptr, types[effect].params[param].name);
       pair[param] = dials_[static_cast<std::size_t>(position)] = new AppDial(AppDialConfig{}, label);
+      // Named by its label ("DECAY"); which effect it belongs to is told after.
+      pair[param]->textField()->setAccessibleDescription(QString::fromStdString(types[effect].typeName));
     }
     panels[effect < leftColumnEffects ? 0 : 1]->addWidget(new EffectPanel(types[effect], pair, content()), 1);
   }

@@ -17,6 +17,7 @@
 #include "ui/shared/dialog/app_message_dialog_container.h"
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/dialog/message_dialog.h"
+#include "ui/shared/keyboard_focus.h"
 #include "ui/shared/look.h"
 #include "ui/shared/text_label.h"
 
@@ -146,6 +147,8 @@ void Main::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeOverlay();
 }
+
+bool Main::focusNextPrevChild(bool next) { return moveFocusWithin(*this, next) || QWidget::focusNextPrevChild(next); }
 
 void Main::placeOverlay() {
   const QSize box = overlay_->size();

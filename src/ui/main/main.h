@@ -73,6 +73,9 @@ class Main : public QWidget, private MainScreen {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Tab and Shift+Tab go round the screen's controls in reading order: the header, the
+  // settings panel's rows, then the sound pad panel. A dimmed body is passed by.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void present(const MainView& view) override;

@@ -60,6 +60,9 @@ MidiCCMappingGridList::MidiCCMappingGridList(core::Stream<bool> isInitialized, O
   column->addLayout(header);
   column->addSpacing(headerGap);
   scroll_->setFrameShape(QFrame::NoFrame);
+  // Tab goes to the drop-downs and scrolls each into view; the area itself is no stop.
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll_->setWidgetResizable(true);
@@ -107,6 +110,7 @@ void MidiCCMappingGridList::rebuild(const MidiCCMappingView& view) {
                                     },
                                     options);
       auto* row = new DialogGridRow(select->paramName, select->ch, dropdown, item);
+      if (const auto& first = group.selects.front()) row->setGroupName(first->paramName);
       item->addSlot(row);
       slots_[position] = row;
     }

@@ -1,6 +1,8 @@
 #include "ui/shared/app_dial.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +10,8 @@
 #include <QVBoxLayout>
 
 #include "constants/app_styles.h"
+#include "ui/shared/key_step_model.h"
+#include "ui/shared/keyboard_focus.h"
 #include "ui/shared/look.h"
 
 namespace ui {
@@ -20,6 +24,7 @@ constexpr int controlHeight = areaHeight - topMargin;
 constexpr int labelGap = 2;
 constexpr double ringWidth = 8.0;
 constexpr int fieldHeight = 24;
+constexpr double focusRingGap = 2.0;  // between the disc and the focus mark
 
 // The centre of disc and ring: half the width, half the height and 4 below.
 QPointF dialCentre(double w, double h) { return {w / 2.0, h / 2.0 + 4.0}; }
@@ -45,6 +50,13 @@ class DialControl final : public QWidget {
     painter.setBrush(appColor(AppColors::dialDisc));
     const double disc = (h - 16.0) / 2.0;
     painter.drawEllipse(centre, disc, disc);
+    // The focus mark: a thin green circle in the gap between the disc and the ring.
+    if (showsFocus(*dial_->textField())) {
+      painter.setBrush(Qt::NoBrush);
+      painter.setPen(QPen(appColor(AppColors::accent), 1.5));
+      painter.drawEllipse(centre, disc + focusRingGap, disc + focusRingGap);
+      painter.setPen(Qt::NoPen);
+    }
 
     // Qt counts angles anticlockwise in sixteenths of a degree; the ring runs clockwise.
     const QRectF ring(centre.x() - h / 2.0, centre.y() - h / 2.0, h, h);
@@ -106,14 +118,9 @@ AppDial::AppDial(AppDialConfig config, QWidget* label, QWidget* parent)
   palette.setColor(QPalette::HighlightedText, appColor(AppColors::accentText));
   field_->setPalette(palette);
   field_->setAutoFillBackground(false);
+  if (const auto* text = qobject_cast<QLabel*>(label)) field_->setAccessibleName(text->text());
   field_->installEventFilter(this);
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { onFieldEdited(text); });
-  connect(field_, &QLineEdit::returnPressed, this, [this] {
-    if (readOnly_) return;
-    QPointer<AppDial> alive(this);
-    submit(field_->text().toStdString());
-    if (alive) setReadOnly(true);
-  });
   // Keyboard selection while showing the value is dropped as soon as it appears.
   connect(field_, &QLineEdit::selectionChanged, this, [this] {
     if (readOnly_ && field_->hasSelectedText()) field_->deselect();
@@ -141,11 +148,58 @@ void AppDial::showText() {
 }
 
 void AppDial::dragBy(double dy) {
-  const auto next = drag_.update(dy, config_.value, config_.min, config_.max);
-  if (!next || !config_.onChanged) return;
+  if (const auto next = drag_.update(dy, config_.value, config_.min, config_.max)) report(*next);
+}
+
+// What a drag step and a key report, clamped by the caller.
+void AppDial::report(int value) {
+  if (!config_.onChanged) return;
   // A copy: the owner may replace the configuration, this callback with it, from inside.
   const auto onChanged = config_.onChanged;
-  onChanged(*next);
+  onChanged(value);
+}
+
+bool AppDial::onFieldKey(const QKeyEvent& key) {
+  const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+  if (!readOnly_) {
+    if (!enter && key.key() != Qt::Key_Escape) return false;
+    // Enter submits what was typed; Escape abandons it as a click elsewhere does.
+    QPointer<AppDial> alive(this);
+    submit(enter ? field_->text().toStdString() : config_.text);
+    if (alive) setReadOnly(true);
+    return true;
+  }
+  if (enter || key.key() == Qt::Key_F2) {
+    startEditing();
+    return true;
+  }
+  std::optional<DialKey> step;
+  switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+      step = DialKey::up;
+      break;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+      step = DialKey::down;
+      break;
+    case Qt::Key_PageUp:
+      step = DialKey::pageUp;
+      break;
+    case Qt::Key_PageDown:
+      step = DialKey::pageDown;
+      break;
+    case Qt::Key_Home:
+      step = DialKey::home;
+      break;
+    case Qt::Key_End:
+      step = DialKey::end;
+      break;
+    default:
+      return false;
+  }
+  report(dialKeyValue(config_.value, config_.min, config_.max, *step));
+  return true;
 }
 
 void AppDial::startEditing() {
@@ -205,8 +259,12 @@ void AppDial::onPressAnywhere(const QMouseEvent& press) {
 }
 
 bool AppDial::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+  if (watched == field_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     onFieldFocusChanged(event->type() == QEvent::FocusIn);
+    control_->update();
+  }
+  if (watched == field_ && event->type() == QEvent::KeyPress && onFieldKey(*static_cast<QKeyEvent*>(event)))
+    return true;
   // Every press reaches a window before any widget, and before it moves the keyboard focus:
   // watching windows sees each press once, also the one that gives another field the
   // focus. The second press of a double click arrives as a double click event.

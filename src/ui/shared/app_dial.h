@@ -4,6 +4,7 @@
 
 #include "ui/shared/app_dial_model.h"
 
+class QKeyEvent;
 class QLineEdit;
 class QMouseEvent;
 
@@ -21,6 +22,13 @@ class DialControl;
 // Keyboard focus: after an edit the field keeps the focus while showing the value, so
 // every later click elsewhere submits the current text again until another widget takes
 // the focus.
+//
+// Keys, on the field (Tab reaches it): while showing the value, Up and Right report the
+// value plus one, Down and Left minus one, Page Up and Page Down a tenth of the range,
+// Home and End the ends, each through onChanged as a drag step does (clamped); Enter or
+// F2 starts editing, as a double click does. While editing, Enter submits the typed text
+// and Escape abandons it (submitting the current value's text, as a click elsewhere
+// does). Its accessible name is the label's text when the label is a QLabel.
 class AppDial : public QWidget {
  public:
   AppDial(AppDialConfig config, QWidget* label, QWidget* parent = nullptr);
@@ -45,6 +53,9 @@ class AppDial : public QWidget {
   friend class DialControl;
   void showText();
   void dragBy(double dy);
+  void report(int value);
+  // A key pressed on the field; true when the dial used it.
+  bool onFieldKey(const QKeyEvent& key);
   void startEditing();
   void setReadOnly(bool readOnly, bool keepFocus = true);
   void submit(const std::string& text);

@@ -12,6 +12,8 @@
 
 #include "constants/app_images.h"
 #include "constants/app_styles.h"
+#include "ui/shared/key_step_model.h"
+#include "ui/shared/keyboard_focus.h"
 #include "ui/shared/look.h"
 
 namespace ui {
@@ -286,6 +288,7 @@ DropdownBase::DropdownBase(DropdownMenuController& controller, AppDropdownOption
   controller.anchor_ = this;
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
+  setFocusPolicy(Qt::TabFocus);
 }
 
 DropdownBase::~DropdownBase() {
@@ -329,8 +332,10 @@ std::optional<std::size_t> DropdownBase::menuCheckedRow() const {
 void DropdownBase::setEntries(std::vector<std::string> labels, std::optional<std::size_t> checked, std::string face) {
   labels_ = std::move(labels);
   checked_ = checked;
+  const bool faceChanged = face != face_;
   face_ = std::move(face);
   update();
+  if (faceChanged) notifyAccessibleValue(*this, accessibleValue());
   refillOpenMenu();
 }
 
@@ -365,6 +370,30 @@ void DropdownBase::paintEvent(QPaintEvent*) {
   painter.drawText(textArea(), Qt::AlignLeft | Qt::AlignVCenter, shownFaceText());
   const QRect icon(width() - iconPadding - iconSize, (height() - iconSize) / 2, iconSize, iconSize);
   painter.drawPixmap(icon, assetPixmap(constants::AppImages::listMenuIcon, devicePixelRatioF()));
+  if (showsFocus(*this)) paintFocusRing(painter, QRectF(rect()), faceRadius);
+}
+
+void DropdownBase::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool alt = event->modifiers().testFlag(Qt::AltModifier);
+  if (key == Qt::Key_Space || key == Qt::Key_F4 || (alt && key == Qt::Key_Down)) {
+    openMenu();
+    return;
+  }
+  std::optional<KeyStep> step;
+  if (key == Qt::Key_Up) step = KeyStep::previous;
+  if (key == Qt::Key_Down) step = KeyStep::next;
+  if (key == Qt::Key_Home) step = KeyStep::first;
+  if (key == Qt::Key_End) step = KeyStep::last;
+  if (!step) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  // A menu of the owner's own elements offers nothing to step through.
+  if (!options_.menuChildren.empty()) return;
+  const std::optional<int> current = checked_ ? std::optional<int>(static_cast<int>(*checked_)) : std::nullopt;
+  if (const auto target = keyStepTarget(current, static_cast<int>(labels_.size()), *step))
+    rowChosen(static_cast<std::size_t>(*target));
 }
 
 void DropdownBase::mousePressEvent(QMouseEvent* event) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/stream.h"
+#include "ui/shared/accessibility.h"
 #include "ui/shared/app_dropdown_model.h"
 #include "ui/shared/widget_subscription.h"
 
@@ -45,7 +46,12 @@ struct AppDropdownOptions {
 // What every drop-down shares, whatever its value type: the face (a light grey key
 // showing the chosen entry's label, cut with an ellipsis, or the hint), and the menu that
 // a click on the face opens under it (or closes when it is open).
-class DropdownBase : public QWidget {
+//
+// Tab reaches it (a click does not take the focus). Up and Down choose the entry before
+// or after the chosen one, Home and End the first and the last, as choosing that row of
+// the menu does (nothing at an end, or without entries); Space, F4 and Alt+Down open the
+// menu. Assistive tools see a combo box whose value is the face's text.
+class DropdownBase : public QWidget, public AccessibleControl {
  public:
   static constexpr int defaultWidth = 108;
   static constexpr int faceHeight = 28;
@@ -72,6 +78,8 @@ class DropdownBase : public QWidget {
   std::optional<std::size_t> checkedRow() const { return checked_; }
 
   QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::ComboBox; }
+  QString accessibleValue() const override { return QString::fromStdString(face_); }
 
  protected:
   DropdownBase(DropdownMenuController& controller, AppDropdownOptions options, QWidget* parent);
@@ -82,6 +90,7 @@ class DropdownBase : public QWidget {
 
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   friend class DropdownMenu;

@@ -1,9 +1,12 @@
 #include "ui/shared/app_image_button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/shared/accessibility.h"
 #include "ui/shared/asset_image.h"
+#include "ui/shared/keyboard_focus.h"
 #include "ui/shared/look.h"
 
 namespace ui {
@@ -14,7 +17,8 @@ constexpr double cornerRadius = 6.0;
 
 AppImageButton::AppImageButton(std::string image, AppImageButtonOptions options, QWidget* parent)
     : QAbstractButton(parent), image_(std::move(image)), options_(std::move(options)) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
+  setAccessibleName(assetText(shownImage()));
   setAttribute(Qt::WA_Hover);
   setFixedSize(sizeHint());
   setIsDisabled(options_.isDisabled);
@@ -25,7 +29,9 @@ AppImageButton::AppImageButton(std::string image, AppImageButtonOptions options,
 
 void AppImageButton::setIsActive(bool isActive) {
   if (options_.isActive == isActive) return;
+  const QString caption = assetText(shownImage());
   options_.isActive = isActive;
+  if (accessibleName() == caption) setAccessibleName(assetText(shownImage()));
   update();
 }
 
@@ -51,12 +57,22 @@ void AppImageButton::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
   painter.setClipPath(shape);
-  if (!isEnabled()) painter.setOpacity(0.5);
+  // Drawn by its own disabled flag: a button in a dimmed body is dimmed once, by the body.
+  if (options_.isDisabled) painter.setOpacity(0.5);
   painter.drawPixmap(rect(), assetPixmap(shownImage(), devicePixelRatioF()));
-  if (!isEnabled()) return;
+  if (options_.isDisabled) return;
   // The press and hover highlight: a veil of light over the image.
   const int alpha = isDown() ? 46 : underMouse() ? 20 : 0;
   if (alpha > 0) painter.fillPath(shape, QColor(255, 255, 255, alpha));
+  if (showsFocus(*this)) paintFocusRing(painter, QRectF(rect()), cornerRadius);
+}
+
+void AppImageButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace ui

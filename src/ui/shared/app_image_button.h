@@ -18,8 +18,9 @@ struct AppImageButtonOptions {
 
 // A push button drawn by an image asset, with corners of 6. Shows `activeImage` while
 // active (when given), else `image`. Disabled, it is drawn at half opacity and ignores
-// clicks; enabled, a click calls onTap and a press lightens it. It never takes the
-// keyboard focus.
+// clicks; enabled, a click calls onTap and a press lightens it. Tab reaches it (a click
+// does not take the focus), and Space or Enter presses it as a click does. Its
+// accessible name is the caption printed in the image shown, until its owner names it.
 class AppImageButton : public QAbstractButton {
  public:
   explicit AppImageButton(std::string image, AppImageButtonOptions options = {}, QWidget* parent = nullptr);
@@ -36,6 +37,7 @@ class AppImageButton : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   std::string image_;

@@ -6,13 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "ui/shared/accessibility.h"
+
 namespace ui {
 
 // A segmented selector drawn by images: `images[i]` shows the whole selector with option
 // i selected. Over it lie equal tap zones, one per option; a click on an option other
 // than the selected one reports its index. The selector never changes its own index; its
 // owner sets the new one once it is stored.
-class AppImageToggleButton : public QWidget {
+//
+// Tab reaches it (a click does not take the focus). The arrow keys report the option
+// beside the selected one (Left and Up the one before, Right and Down the one after),
+// Home and End the first and the last, as a click on that option does; at an end they
+// do nothing. Assistive tools see a combo box whose value is the selected option's
+// text.
+class AppImageToggleButton : public QWidget, public AccessibleControl {
  public:
   static constexpr int selectorHeight = 28;
 
@@ -23,8 +31,12 @@ class AppImageToggleButton : public QWidget {
   int selectedIndex() const { return selectedIndex_; }
   const std::vector<std::string>& images() const { return images_; }
 
+  QAccessible::Role accessibleRole() const override { return QAccessible::ComboBox; }
+  QString accessibleValue() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -1,8 +1,10 @@
 #include "ui/shared/app_switch.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "constants/app_images.h"
+#include "ui/shared/keyboard_focus.h"
 #include "ui/shared/look.h"
 
 namespace ui {
@@ -10,8 +12,10 @@ namespace ui {
 AppSwitch::AppSwitch(bool value, std::function<void()> onTap, QWidget* parent)
     : QAbstractButton(parent), value_(value), onTap_(std::move(onTap)) {
   setFixedSize(switchWidth, switchHeight);
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
+  setCheckable(true);
+  setChecked(value_);
   connect(this, &QAbstractButton::clicked, this, [this] {
     if (onTap_) onTap_();
   });
@@ -20,6 +24,7 @@ AppSwitch::AppSwitch(bool value, std::function<void()> onTap, QWidget* parent)
 void AppSwitch::setValue(bool value) {
   if (value == value_) return;
   value_ = value;
+  setChecked(value);
   update();
 }
 
@@ -29,6 +34,15 @@ void AppSwitch::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawPixmap(rect(), assetPixmap(value_ ? AppImages::controlsSwitchOn : AppImages::controlsSwitchOff,
                                          devicePixelRatioF()));
+  if (showsFocus(*this)) paintFocusRing(painter, QRectF(rect()), switchHeight / 2.0);
+}
+
+void AppSwitch::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+    click();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace ui

@@ -6,7 +6,9 @@
 namespace ui {
 
 // An on/off switch drawn by the switch images, 41 x 24. A click calls onTap; the owner
-// decides the new value and sets it.
+// decides the new value and sets it. Tab reaches it (a click does not take the focus),
+// and Space or Enter presses it as a click does. Assistive tools see a check box that
+// is checked while the switch is on.
 class AppSwitch : public QAbstractButton {
  public:
   static constexpr int switchWidth = 41;
@@ -19,6 +21,9 @@ class AppSwitch : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  // A click leaves the shown value to the owner.
+  void nextCheckState() override {}
 
  private:
   bool value_;

@@ -13,13 +13,19 @@ AssetImage::AssetImage(std::string assetPath, QWidget* parent) : AssetImage(std:
 AssetImage::AssetImage(std::string assetPath, QSize size, QWidget* parent)
     : QWidget(parent), assetPath_(std::move(assetPath)), size_(size) {
   setFixedSize(sizeHint());
+  setAccessibleName(assetText(assetPath_));
 }
 
 void AssetImage::setAssetPath(std::string assetPath) {
   if (assetPath == assetPath_) return;
   assetPath_ = std::move(assetPath);
   if (size_.isEmpty()) setFixedSize(sizeHint());
+  setAccessibleName(assetText(assetPath_));
   update();
+}
+
+QAccessible::Role AssetImage::accessibleRole() const {
+  return accessibleName().isEmpty() ? QAccessible::Graphic : QAccessible::StaticText;
 }
 
 QSize AssetImage::sizeHint() const { return size_.isEmpty() ? assetSize(assetPath_) : size_; }

@@ -22,6 +22,7 @@ Backdrop::Backdrop(bool isBlocked, QWidget* content, QWidget* parent)
   // An effect draws through an offscreen copy; only dim content pays for it.
   effect_->setEnabled(isBlocked);
   content_->setGraphicsEffect(effect_);
+  content_->setEnabled(!isBlocked);
   shield_->setVisible(isBlocked);
   shield_->raise();
 }
@@ -29,6 +30,9 @@ Backdrop::Backdrop(bool isBlocked, QWidget* content, QWidget* parent)
 void Backdrop::setBlocked(bool isBlocked) {
   if (isBlocked == isBlocked_) return;
   isBlocked_ = isBlocked;
+  // Disabled, the content takes no keys either: Tab passes it by, and a control that
+  // had the focus gives it up.
+  content_->setEnabled(!isBlocked);
   shield_->setVisible(isBlocked);
   shield_->raise();
   fadeFrom_ = contentOpacity();

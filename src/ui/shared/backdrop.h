@@ -8,8 +8,9 @@ class QGraphicsOpacityEffect;
 
 namespace ui {
 
-// Wraps the main content: while blocked the content is dimmed to half opacity and every
-// pointer input to it (clicks, wheel, hover) is swallowed; unblocked it is opaque and
+// Wraps the main content: while blocked the content is dimmed to half opacity, every
+// pointer input to it (clicks, wheel, hover) is swallowed and it is disabled, so no key
+// reaches it and assistive tools tell it is unavailable; unblocked it is opaque and
 // live. The opacity moves over 50 ms on the program's scheduler (frames of 10 ms); input
 // is blocked or let through at once.
 class Backdrop : public QWidget {

@@ -9,6 +9,8 @@
 
 #include "constants/app_styles.h"
 #include "core/log.h"
+#include "ui/shared/accessibility.h"
+#include "ui/shared/keyboard_focus.h"
 
 // The resources are compiled into a static library; naming their initialiser here keeps
 // the linker from dropping them. It must be called from the global namespace.
@@ -62,6 +64,8 @@ void installLook() {
     palette.setColor(QPalette::Disabled, role, appColor(AppColors::unlit));
   QApplication::setPalette(palette);
   QApplication::setFont(appFont(13));
+  installAccessibility();
+  watchKeyboardUse();
 }
 
 QFont appFont(int pixelSize, QFont::Weight weight) {

@@ -17,7 +17,8 @@ namespace ui {
 void loadAssets();
 
 // Gives the application the editor's look: the assets, the Fusion style with a dark
-// palette drawn from AppColors, and the embedded font as the default font. The program
+// palette drawn from AppColors, the embedded font as the default font, the controls'
+// accessibility interfaces and the keyboard focus mark. The program
 // calls it once after creating the QApplication; so do widget tests and the gallery.
 void installLook();
 

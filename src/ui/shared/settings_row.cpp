@@ -55,6 +55,8 @@ SettingsRow::SettingsRow(std::string labelImage, QWidget* control, QWidget* pare
   row->addWidget(control_, 0, Qt::AlignRight | Qt::AlignBottom);
   column->addLayout(row);
   column->addWidget(new Separator(this));
+  if (control_->inherits("QAbstractButton")) control_->setAccessibleDescription(control_->accessibleName());
+  control_->setAccessibleName(label_->accessibleName());
 }
 
 CharacterCellText::CharacterCellText(std::string text, QWidget* parent) : QWidget(parent) { setText(std::move(text)); }
@@ -65,6 +67,7 @@ void CharacterCellText::setText(std::string text) {
   for (const char32_t c : QString::fromStdString(text_).toUcs4()) characters_.push_back(c);
   updateGeometry();
   update();
+  notifyAccessibleValue(*this, accessibleValue());
 }
 
 std::vector<QRect> CharacterCellText::cells() const {

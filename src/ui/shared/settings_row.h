@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/stream.h"
+#include "ui/shared/accessibility.h"
 #include "ui/shared/app_dropdown.h"
 
 namespace ui {
@@ -18,7 +19,9 @@ class AssetImage;
 
 // One row of the settings panel: the label picture on the left and the row's control on
 // the right, both on the row's bottom edge, and a grey line across the full width under
-// them. The row sits at the bottom of the height its owner gives it.
+// them. The row sits at the bottom of the height its owner gives it. The control is
+// named by the label's text for assistive tools (a button's own caption becomes its
+// description).
 class SettingsRow : public QWidget {
  public:
   SettingsRow(std::string labelImage, QWidget* control, QWidget* parent = nullptr);
@@ -32,8 +35,9 @@ class SettingsRow : public QWidget {
 };
 
 // A line of white text in fixed character cells (see characterCellWidth), so digits do
-// not shift when the value changes: a clock, a capacity.
-class CharacterCellText : public QWidget {
+// not shift when the value changes: a clock, a capacity. Assistive tools read it as
+// static text whose value is the text.
+class CharacterCellText : public QWidget, public AccessibleControl {
  public:
   explicit CharacterCellText(std::string text, QWidget* parent = nullptr);
 
@@ -42,6 +46,8 @@ class CharacterCellText : public QWidget {
   // Each character's cell, left to right, in the widget's coordinates.
   std::vector<QRect> cells() const;
   QSize sizeHint() const override;
+  QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+  QString accessibleValue() const override { return QString::fromStdString(text_); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

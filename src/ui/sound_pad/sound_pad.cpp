@@ -75,11 +75,13 @@ void SoundPad::buildRows() {
     source->setContentsMargins(0, 0, 0, 0);
     source->setSpacing(0);
     source->addStretch(1);
-    source->addWidget(new AssetImage(std::string(AppImages::midiClockSourceLabel), body_), 0, Qt::AlignVCenter);
+    auto* label = new AssetImage(std::string(AppImages::midiClockSourceLabel), body_);
+    source->addWidget(label, 0, Qt::AlignVCenter);
     source->addSpacing(clockSourceLabelGap);
     clockSource_ = new AppImageToggleButton(clockSourceImages(), clockSourceWidth, state_->midiClockSource().value(),
                                             [state = state_.get()](int index) { state->chooseMidiClockSource(index); },
                                             body_);
+    clockSource_->setAccessibleName(label->accessibleName());
     source->addWidget(clockSource_, 0, Qt::AlignVCenter);
     body->addLayout(source);
     listen(clockSource_, state_->midiClockSource(), "Listening to the MIDI clock source",

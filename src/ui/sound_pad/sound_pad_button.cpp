@@ -1,12 +1,18 @@
 #include "ui/sound_pad/sound_pad_button.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/shared/keyboard_focus.h"
 #include "ui/shared/look.h"
 #include "ui/sound_pad/sound_pad_model.h"
 
 namespace ui {
+
+namespace {
+constexpr double padCornerRadius = 8.0;  // the pad pictures' corners
+}  // namespace
 
 SoundPadButton::SoundPadButton(std::function<void(bool)> onPress, QWidget* parent)
     : QWidget(parent), onPress_(std::move(onPress)) {
@@ -26,18 +32,41 @@ void SoundPadButton::setImage(std::string image) {
 void SoundPadButton::setEnabledForPress(bool enabled) {
   enabled_ = enabled;
   setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  // A dark pad plays nothing: Tab passes it by, as it does a disabled button.
+  setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void SoundPadButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawPixmap(rect(), assetPixmap(image_, devicePixelRatioF()));
+  if (showsFocus(*this)) paintFocusRing(painter, QRectF(rect()), padCornerRadius);
+}
+
+void SoundPadButton::press(QPoint at) {
+  if (!enabled_ || pressedAt_) return;
+  pressedAt_ = at;
+  if (onPress_) onPress_(true);
 }
 
 void SoundPadButton::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || !enabled_ || pressedAt_) return;
-  pressedAt_ = event->position().toPoint();
-  if (onPress_) onPress_(true);
+  if (event->button() == Qt::LeftButton) press(event->position().toPoint());
+}
+
+void SoundPadButton::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space) return QWidget::keyPressEvent(event);
+  // The key's own repeats while held change nothing.
+  if (!event->isAutoRepeat()) press(rect().center());
+}
+
+void SoundPadButton::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Space) return QWidget::keyReleaseEvent(event);
+  if (!event->isAutoRepeat()) letGo();
+}
+
+void SoundPadButton::focusOutEvent(QFocusEvent* event) {
+  letGo();
+  QWidget::focusOutEvent(event);
 }
 
 void SoundPadButton::mouseMoveEvent(QMouseEvent* event) {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "ui/shared/accessibility.h"
+
 namespace ui {
 
 // A sound pad's button, 77 x 51, drawn by the pad's lit or dark image. While it takes
@@ -13,8 +15,12 @@ namespace ui {
 // the left button goes down on it, let go when that button comes up, when the pointer
 // leaves the button or starts a drag, and when the button goes away or is hidden while
 // held. Its owner decides what a press sends; the button only shows the picture it is
-// given. UI thread only.
-class SoundPadButton : public QWidget {
+// given.
+//
+// While it takes presses, Tab reaches it (a click does not take the focus) and holding
+// Space holds the pad as holding the pointer does: pressed when the key goes down, let
+// go when it comes up or the focus leaves. Assistive tools see a button. UI thread only.
+class SoundPadButton : public QWidget, public AccessibleControl {
  public:
   static constexpr int buttonWidth = 77;
   static constexpr int buttonHeight = 51;
@@ -28,6 +34,7 @@ class SoundPadButton : public QWidget {
   const std::string& image() const { return image_; }
   bool takesPresses() const { return enabled_; }
   bool isHeld() const { return pressedAt_.has_value(); }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -35,8 +42,12 @@ class SoundPadButton : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void press(QPoint at);
   void letGo();
 
   std::function<void(bool)> onPress_;

@@ -6,6 +6,7 @@
 
 #include "constants/app_images.h"
 #include "constants/app_styles.h"
+#include "ui/shared/accessibility.h"
 #include "ui/shared/asset_image.h"
 #include "ui/shared/text_label.h"
 #include "ui/shared/widget_subscription.h"
@@ -25,8 +26,16 @@ constexpr int hintPixelSize = 12;
 constexpr int hintMaxLines = 10;
 constexpr int hintPadding = 8;
 
-// A selector of the row: its label picture above the drop-down, `topSpace` apart.
-QWidget* labelled(AssetImage* label, QWidget* dropdown, int topSpace, QWidget* parent) {
+// How assistive tools call a pad: the panel's title and the number printed on the pad.
+QString padName(int pad) {
+  return assetText(constants::AppImages::soundPadLabel) + QLatin1Char(' ') + QString::number(pad + 1);
+}
+
+// A selector of the row: its label picture above the drop-down, `topSpace` apart. The
+// drop-down is named by its label, and its pad is its description.
+QWidget* labelled(AssetImage* label, QWidget* dropdown, int topSpace, int pad, QWidget* parent) {
+  dropdown->setAccessibleName(label->accessibleName());
+  dropdown->setAccessibleDescription(padName(pad));
   auto* select = new QWidget(parent);
   auto* column = new QVBoxLayout(select);
   column->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +88,7 @@ SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget
       file_(new AppAutoCloseDropdown<midi::FileName>(
           state.isInitialized(), std::nullopt, {},
           [&state, pad](const midi::FileName& chosen) { state.chooseFile(pad, chosen); }, fileOptions(isMax))) {
+  button_->setAccessibleName(padName(pad));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
@@ -86,7 +96,7 @@ SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget
   fileLabel_ = new AssetImage(std::string(constants::AppImages::fileLabel));
   row->addSpacing(minGap);
   row->addStretch(1);
-  row->addWidget(labelled(fileLabel_, file_, fileTopSpace, this), 0, Qt::AlignBottom);
+  row->addWidget(labelled(fileLabel_, file_, fileTopSpace, pad, this), 0, Qt::AlignBottom);
   for (std::size_t i = 0; i < padSelectors.size(); ++i) {
     const PadSelector& selector = padSelectors[i];
     if (selector.maxOnly && !isMax) continue;
@@ -97,7 +107,7 @@ SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget
     selectors_[i] = dropdown;
     row->addSpacing(minGap);
     row->addStretch(1);
-    row->addWidget(labelled(new AssetImage(std::string(selector.labelImage)), dropdown, selector.topSpace, this), 0,
+    row->addWidget(labelled(new AssetImage(std::string(selector.labelImage)), dropdown, selector.topSpace, pad, this), 0,
                    Qt::AlignBottom);
     listen(dropdown, state.setting(selector.setting, pad), "Listening to a pad setting", [dropdown](int value) { dropdown->setValue(value); });
   }

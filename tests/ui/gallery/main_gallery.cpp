@@ -2,14 +2,15 @@
 // whole service graph and the simulated device on virtual time, for looking at them:
 // waiting, ready on either model (also at the window's minimum size), dimmed while the
 // device restarts its audio interface, the settings panel's menus, the device's
-// questions and errors, file transfer mode, and the editing dialogs opened from the
-// settings panel on either model. scripts/screenshots runs it at device pixel ratio 1
+// questions and errors, file transfer mode, the editing dialogs opened from the
+// settings panel on either model, and the keyboard focus as a keyboard user sees it. scripts/screenshots runs it at device pixel ratio 1
 // and 2.
 //
 //   main_gallery <output folder>
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -90,6 +91,18 @@ void showWindow(ui::Main& main) {
   main.setWindowTitle("Mirel Editor");
   main.resize(1280, 800);
   main.show();
+  // Active, so that the keys of the keyboard shots reach it.
+  QApplication::setActiveWindow(&main);
+}
+
+// A key pressed and let go, as the user types it: to the focused control, else the
+// window.
+void pressKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &window;
+  QKeyEvent press(QEvent::KeyPress, key, modifiers);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+  QApplication::sendEvent(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &window, &release);
 }
 
 // Runs the loop until the device is initialized, then a second more, so that the
@@ -172,6 +185,25 @@ void connected(Shots& shots, midi::DeviceType model, const std::string& suffix) 
   rig.get<providers::AudioIfModeInterruptionService>().interrupt();
   shots.save(main, "main_interrupted" + suffix);
   shots.advance(5000);
+}
+
+// A keyboard user's view of a connected Mirel: Tab from the header's button to the
+// first settings row, and in the effect parameter dialog to its first dial.
+void keyboardFocus(Shots& shots) {
+  test_support::ServiceRig rig;
+  rig.midi.addDevice(test_support::ofModel(midi::DeviceType::mirel));
+  providers::startServices(*rig.services);
+  ui::Main main(*rig.services);
+  showWindow(main);
+  waitForDevice(shots, main);
+  for (int i = 0; i < 2; ++i) pressKey(main, Qt::Key_Tab);
+  shots.save(main, "main_keyboard_focus");
+  settingsButton(main, ui::SettingsRowId::effectParameter).setFocus(Qt::TabFocusReason);
+  pressKey(main, Qt::Key_Return);
+  pressKey(main, Qt::Key_Tab);
+  shots.save(main, "dialog_effect_parameter_keyboard_focus");
+  main.dialogs()->closeAll();
+  shots.advance(100);
 }
 
 }  // namespace
@@ -257,5 +289,6 @@ int main(int argc, char** argv) {
   }
   connected(shots, midi::DeviceType::mirel, "");
   connected(shots, midi::DeviceType::mirelMax, "_max");
+  keyboardFocus(shots);
   return shots.ok() ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "ui/shared/app_dial_model.h"
 #include "ui/shared/app_dropdown_model.h"
 #include "ui/shared/app_image_toggle_button_model.h"
+#include "ui/shared/key_step_model.h"
 #include "ui/shared/settings_row_model.h"
 
 namespace ui {
@@ -146,6 +147,60 @@ TEST(CharacterCells, WidthsByCharacterClass) {
                                         {U"\U0001F3B5", {10}}}) {
     EXPECT_EQ(characterCellWidths(r.text), r.widths);
   }
+}
+
+// The option a key moves a selector to: never past an end, never wrapping, and from no
+// shown option to the end the key points from.
+TEST(SelectorKeys, StepWithinTheOptionsAndStopAtTheEnds) {
+  struct Row {
+    const char* name;
+    std::optional<int> current;
+    int count;
+    KeyStep step;
+    std::optional<int> target;
+  };
+  const Row rows[] = {
+      {"next", 0, 3, KeyStep::next, 1},
+      {"previous", 2, 3, KeyStep::previous, 1},
+      {"next at the end", 2, 3, KeyStep::next, std::nullopt},
+      {"previous at the start", 0, 3, KeyStep::previous, std::nullopt},
+      {"first", 2, 3, KeyStep::first, 0},
+      {"last", 0, 3, KeyStep::last, 2},
+      {"first when first", 0, 3, KeyStep::first, std::nullopt},
+      {"next from none", std::nullopt, 3, KeyStep::next, 0},
+      {"previous from none", std::nullopt, 3, KeyStep::previous, 2},
+      {"next from outside", 5, 3, KeyStep::next, 0},
+      {"previous from below", -1, 2, KeyStep::previous, 1},
+      {"no options", std::nullopt, 0, KeyStep::next, std::nullopt},
+  };
+  for (const Row& row : rows) EXPECT_EQ(keyStepTarget(row.current, row.count, row.step), row.target) << row.name;
+}
+
+// A key reports what a drag step of its size would: the value moved, clamped.
+TEST(DialKeys, StepByOneOrATenthOfTheRangeClamped) {
+  struct Row {
+    const char* name;
+    int value;
+    int min;
+    int max;
+    DialKey key;
+    int reported;
+  };
+  const Row rows[] = {
+      {"up", 17, 0, 100, DialKey::up, 18},
+      {"down", 17, 0, 100, DialKey::down, 16},
+      {"up at the top reports the top again", 100, 0, 100, DialKey::up, 100},
+      {"down at the bottom", 10, 10, 2000, DialKey::down, 10},
+      {"page up", 17, 0, 100, DialKey::pageUp, 27},
+      {"page down on a wide range", 1000, 10, 2000, DialKey::pageDown, 801},
+      {"page up near the top", 95, 0, 100, DialKey::pageUp, 100},
+      {"page of a narrow range is one", 3, 0, 5, DialKey::pageUp, 4},
+      {"home", 17, 0, 100, DialKey::home, 0},
+      {"end", 17, 10, 2000, DialKey::end, 2000},
+      {"up from a value the device sent above the range", 2500, 10, 2000, DialKey::up, 2000},
+      {"up from below the range", 0, 10, 2000, DialKey::up, 10},
+  };
+  for (const Row& row : rows) EXPECT_EQ(dialKeyValue(row.value, row.min, row.max, row.key), row.reported) << row.name;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 // Writes <output>/images/<name>.png and <name>@2x.png for every line of the table, copies
 // the font files to <output>/fonts/, and writes <output>/mirel_assets.qrc, which lists
 // them under the resource paths the editor uses (":/assets/images/<name>.png",
-// ":/assets/fonts/<file>"). Runs at build time on the offscreen platform; exits non-zero
+// ":/assets/fonts/<file>", and the table as ":/assets/images.txt"). Runs at build time on the offscreen platform; exits non-zero
 // and names the line when the table is wrong.
 //
 // Every picture is drawn in logical pixels on a grid of whole pixels (hairlines on half
@@ -394,6 +394,12 @@ int main(int argc, char** argv) {
     if (!QFile::copy(fontPath, out.filePath("fonts/" + name))) return fail("cannot copy " + fontPath);
     resources << "  <file alias=\"assets/fonts/" << name << "\">fonts/" << name << "</file>\n";
   }
+
+  // The table itself goes along: the editor names its image-only labels and buttons for
+  // assistive tools by the texts printed in them.
+  QFile::remove(out.filePath("images.txt"));
+  if (!QFile::copy(tablePath, out.filePath("images.txt"))) return fail("cannot copy " + tablePath);
+  resources << "  <file alias=\"assets/images.txt\">images.txt</file>\n";
 
   for (const auto& entry : table.images) {
     if (const QString problem = check(entry); !problem.isEmpty())

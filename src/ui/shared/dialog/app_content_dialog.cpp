@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "constants/app_styles.h"
+#include "ui/shared/accessibility.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/asset_image.h"
 #include "ui/shared/look.h"
@@ -22,6 +23,7 @@ AppContentDialog::AppContentDialog(QWidget* content, std::string titleImage, std
                                    std::vector<QWidget*> leadingActions, QWidget* parent)
     : QWidget(parent), content_(content), titleRow_(new QWidget(this)), buttonRow_(new QWidget(this)) {
   setFixedSize(dialogWidth, height);
+  setAccessibleName(assetText(titleImage));
 
   titleRow_->setFixedHeight(titleRowHeight);
   auto* title = new QHBoxLayout(titleRow_);
@@ -46,6 +48,8 @@ AppContentDialog::AppContentDialog(QWidget* content, std::string titleImage, std
   if (content_ != nullptr) middle->addWidget(content_);
   column->addLayout(middle, 1);
   column->addWidget(buttonRow_);
+  // Tab goes through the content before the buttons: the row last among the children.
+  buttonRow_->raise();
 }
 
 void AppContentDialog::paintEvent(QPaintEvent*) {
@@ -57,10 +61,13 @@ void AppContentDialog::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
 }
 
-AppImageButton* contentDialogButton(std::string_view image, std::function<void()> onTap) {
+AppImageButton* contentDialogButton(std::string_view image, std::function<void()> onTap,
+                                    std::optional<DialogKey> key) {
   AppImageButtonOptions options;
   options.onTap = std::move(onTap);
-  return new AppImageButton(std::string(image), std::move(options));
+  auto* button = new AppImageButton(std::string(image), std::move(options));
+  if (key) setDialogKey(*button, *key);
+  return button;
 }
 
 }  // namespace ui

@@ -2,9 +2,12 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ui/shared/dialog/dialog_keys.h"
 
 namespace ui {
 
@@ -13,7 +16,8 @@ class AppImageButton;
 // The frame of the editing dialogs: a dark panel 720 wide and `height` high with corners
 // of 5: the title picture in a row 41 high, the content filling the middle, and a button
 // row 64 high with the leading actions from the left and the actions ending at the right,
-// buttons at its lower edge.
+// buttons at its lower edge. Tab goes through the content, then the buttons; assistive
+// tools name it by its title picture's text.
 class AppContentDialog : public QWidget {
  public:
   static constexpr int dialogWidth = 720;
@@ -37,7 +41,8 @@ class AppContentDialog : public QWidget {
 };
 
 // A button of the editing dialogs: the image of its caption, at the image's size, calling
-// `onTap` when clicked.
-AppImageButton* contentDialogButton(std::string_view image, std::function<void()> onTap);
+// `onTap` when clicked; `key` makes it what Enter or Escape presses in the dialog.
+AppImageButton* contentDialogButton(std::string_view image, std::function<void()> onTap,
+                                    std::optional<DialogKey> key = std::nullopt);
 
 }  // namespace ui

@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 
 #include "constants/app_styles.h"
+#include "ui/shared/dialog/dialog_keys.h"
+#include "ui/shared/keyboard_focus.h"
 #include "ui/shared/look.h"
 #include "ui/shared/text_label.h"
 
@@ -24,7 +26,7 @@ constexpr int buttonGap = 8;
 ElevatedButton::ElevatedButton(const std::string& text, QWidget* parent)
     : QPushButton(QString::fromStdString(text), parent) {
   const auto& style = AppStyles::elevatedButton;
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   setCursor(Qt::PointingHandCursor);
   setFont(appFont(style.captionSize, QFont::Medium));
@@ -48,6 +50,7 @@ void ElevatedButton::paintEvent(QPaintEvent*) {
   painter.setPen(appColor(style.caption));
   painter.setFont(font());
   painter.drawText(rect().adjusted(style.padding, 0, -style.padding, 0), Qt::AlignCenter, text());
+  if (showsFocus(*this)) paintFocusRing(painter, QRectF(rect()), style.cornerRadius);
 }
 
 AppMessageDialogContainer::AppMessageDialogContainer(std::string title, AppMessageDialogOptions options,
@@ -61,6 +64,7 @@ AppMessageDialogContainer::AppMessageDialogContainer(std::string title, AppMessa
       footerRow_(new QHBoxLayout(footer_)),
       column_(new QVBoxLayout(this)) {
   setFixedSize(boxWidth, boxHeight);
+  setAccessibleName(QString::fromStdString(title));
   title_->setText(QString::fromStdString(title));
   message_->setText(QString::fromStdString(options.message));
   message_->setWordWrap(true);
@@ -114,6 +118,16 @@ void AppMessageDialogContainer::showMessageOrContent() {
 }
 
 void AppMessageDialogContainer::setActions(std::vector<DialogAction> actions) {
+  // A focused button that goes leaves the focus to the nearest holder above it (the
+  // dialog's layer), so the keys stay in the dialog.
+  for (QPushButton* old : buttons_) {
+    if (!old->hasFocus()) continue;
+    for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget()) {
+      if (above->focusPolicy() == Qt::NoFocus) continue;
+      above->setFocus(Qt::OtherFocusReason);
+      break;
+    }
+  }
   for (QPushButton* old : buttons_) {
     old->hide();
     old->deleteLater();
@@ -121,6 +135,8 @@ void AppMessageDialogContainer::setActions(std::vector<DialogAction> actions) {
   buttons_.clear();
   for (auto& action : actions) {
     auto* button = new ElevatedButton(action.text, footer_);
+    if (action.text == "OK") setDialogKey(*button, DialogKey::accept);
+    if (action.text == "Cancel") setDialogKey(*button, DialogKey::reject);
     QObject::connect(button, &QPushButton::clicked, button, [onTap = std::move(action.onTap)] {
       if (onTap) onTap();
     });

@@ -18,8 +18,8 @@ struct DialogAction {
   std::string text;
 };
 
-// The grey push button of message boxes (AppStyles::elevatedButton). It never takes the
-// keyboard focus.
+// The grey push button of message boxes (AppStyles::elevatedButton). Tab reaches it (a
+// click does not take the focus); Space presses it, and so does Enter in a dialog.
 class ElevatedButton : public QPushButton {
  public:
   explicit ElevatedButton(const std::string& text, QWidget* parent = nullptr);
@@ -39,7 +39,8 @@ struct AppMessageDialogOptions {
 // A message box 520 x 160, dark with a thin light frame: the icon beside a large title
 // (28) and the message (13) or the content, and, when there are actions, a footer of grey
 // buttons at the right. Without actions the texts sit in the middle of the box; with
-// them, above the footer.
+// them, above the footer. In a dialog, Enter presses its "OK" and Escape its "Cancel"
+// (dialog_keys.h); assistive tools name the box by its title.
 class AppMessageDialogContainer : public QWidget {
  public:
   static constexpr int boxWidth = 520;

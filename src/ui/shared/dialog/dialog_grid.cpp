@@ -62,6 +62,14 @@ DialogGridRow::DialogGridRow(const std::string& paramName, const std::string& ch
   row->addWidget(paramName_, 1, Qt::AlignVCenter);
   row->addWidget(channel_, 0, Qt::AlignVCenter);
   row->addWidget(control_, 0, Qt::AlignVCenter);
+  // Named by the channel beside it, or by the parameter where the row has no channel
+  // ("USB 1/2"); the parameter, printed only on a group's first row, is its description.
+  control_->setAccessibleName(QString::fromStdString(channel.empty() ? paramName : channel));
+  if (!channel.empty()) control_->setAccessibleDescription(QString::fromStdString(paramName));
+}
+
+void DialogGridRow::setGroupName(const std::string& name) {
+  if (!channel_->text().isEmpty()) control_->setAccessibleDescription(QString::fromStdString(name));
 }
 
 }  // namespace ui

@@ -26,7 +26,8 @@ class DialogGridHeader : public QWidget {
 
 // One row of a grid column, left to right: the parameter's name taking the free width,
 // the channel's name left aligned in a box 64 wide, and `control` (a drop-down 132
-// wide). Both texts are size 14; either may be empty.
+// wide). Both texts are size 14; either may be empty. The control is named for assistive
+// tools by the channel (or, without one, by the parameter).
 class DialogGridRow : public QWidget {
  public:
   DialogGridRow(const std::string& paramName, const std::string& channel, QWidget* control, QWidget* parent = nullptr);
@@ -34,6 +35,9 @@ class DialogGridRow : public QWidget {
   QLabel* paramName() const { return paramName_; }
   QLabel* channel() const { return channel_; }
   QWidget* control() const { return control_; }
+  // The parameter of the group the row belongs to, which the group prints only on its
+  // first row: assistive tools tell it with the channel.
+  void setGroupName(const std::string& name);
 
  private:
   QLabel* paramName_;

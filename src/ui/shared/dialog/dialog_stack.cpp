@@ -1,22 +1,30 @@
 #include "ui/shared/dialog/dialog_stack.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "constants/app_styles.h"
 #include "core/log.h"
+#include "ui/shared/dialog/dialog_keys.h"
 #include "ui/shared/input_shield.h"
+#include "ui/shared/keyboard_focus.h"
 #include "ui/shared/look.h"
 
 namespace ui {
 
 // One open dialog: the dimmed barrier over everything below, swallowing the pointer and
-// the keyboard, and the dialog centred on it.
+// the keyboard, and the dialog centred on it. It takes the keyboard focus when the dialog
+// opens (assistive tools name it by the dialog); Tab and Shift+Tab go round the dialog's
+// controls and never leave it; Enter and Escape that no control used press the dialog's
+// buttons (dialog_keys.h).
 class DialogLayer final : public QWidget {
  public:
   DialogLayer(QWidget* dialog, QWidget* parent) : QWidget(parent), dialog_(dialog) {
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(dialog->accessibleName());
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dialog, 0, 0, Qt::AlignCenter);
@@ -29,11 +37,25 @@ class DialogLayer final : public QWidget {
     QPainter(this).fillRect(rect(), appColor(constants::AppColors::barrier));
   }
   bool event(QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) {
+      // Keys that the focused control did not use end here; from the layer itself Tab
+      // goes into the dialog.
+      const auto* key = static_cast<QKeyEvent*>(e);
+      const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+      if (plain && key->key() == Qt::Key_Backtab) focusNextPrevChild(false);
+      if (plain && key->key() == Qt::Key_Tab) focusNextPrevChild(!(key->modifiers() & Qt::ShiftModifier));
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)
+        pressDialogKey(*dialog_, key->key());
+    }
     if (isPointerEvent(*e) || e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
       e->accept();
       return true;
     }
     return QWidget::event(e);
+  }
+  bool focusNextPrevChild(bool next) override {
+    if (!moveFocusWithin(*dialog_, next)) setFocus(Qt::OtherFocusReason);
+    return true;
   }
 
  private:
@@ -48,6 +70,9 @@ DialogStack::DialogStack(QWidget* window) : QWidget(window) {
 
 QWidget* DialogStack::push(QWidget* dialog) {
   prune();
+  // The focus goes back where it was once the last dialog has closed.
+  QWidget* focused = QApplication::focusWidget();
+  if (layers_.empty() && focused != nullptr && !isAncestorOf(focused)) focusBefore_ = focused;
   auto* layer = new DialogLayer(dialog, this);
   layer->setGeometry(rect());
   layers_.emplace_back(layer);
@@ -129,14 +154,26 @@ bool DialogStack::eventFilter(QObject* watched, QEvent* event) {
 void DialogStack::removeLayer(std::size_t index) {
   DialogLayer* layer = layers_[index].data();
   layers_.erase(layers_.begin() + static_cast<std::ptrdiff_t>(index));
+  // The focus moves before the layer hides, so it never falls to whatever Qt picks.
+  const bool hadFocus = layer != nullptr && (layer->hasFocus() || layer->isAncestorOf(QApplication::focusWidget()));
+  if (hadFocus) {
+    if (layers_.empty()) {
+      if (QWidget* before = focusBefore_.data(); before != nullptr && before->isEnabled() && before->isVisible()) {
+        before->setFocus(Qt::OtherFocusReason);
+      } else if (QWidget* window = this->window(); window != nullptr) {
+        window->setFocus(Qt::OtherFocusReason);
+      }
+    } else if (DialogLayer* below = layers_.back().data()) {
+      below->setFocus(Qt::OtherFocusReason);
+    }
+  }
   if (layer != nullptr) {
     layer->hide();
     layer->deleteLater();
   }
   if (layers_.empty()) {
+    focusBefore_.clear();
     hide();
-  } else if (DialogLayer* below = layers_.back().data()) {
-    below->setFocus(Qt::OtherFocusReason);
   }
 }
 

@@ -16,7 +16,10 @@ class DialogLayer;
 // or when the screen closes all dialogs. The newest dialog is on top. Hidden while empty.
 //
 // Closing hides a dialog at once and deletes it on a later turn of the loop, because the
-// button that closes a dialog usually belongs to it. UI thread only.
+// button that closes a dialog usually belongs to it. The keyboard stays in the topmost
+// dialog while it is open (Tab goes round its controls, Enter and Escape press its
+// buttons, see dialog_keys.h); when the last one closes, the focus goes back where it
+// was before the first opened. UI thread only.
 class DialogStack : public QWidget {
  public:
   explicit DialogStack(QWidget* window);
@@ -66,6 +69,7 @@ class DialogStack : public QWidget {
   void prune();
 
   std::vector<QPointer<DialogLayer>> layers_;
+  QPointer<QWidget> focusBefore_;  // where the focus was when the first dialog opened
 };
 
 }  // namespace ui

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <ostream>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -161,7 +162,7 @@ TEST_F(DialogTest, ActionsAreGreyButtonsInOrderAtTheRightThatCallTheirHandlers) 
   EXPECT_EQ(captions(*dialog), (std::vector<std::string>{"Create", "Overwrite", "Cancel"}));
   int left = -1;
   for (auto* b : dialog->actionButtons()) {
-    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(b->focusPolicy(), Qt::TabFocus) << "Tab reaches it; a click does not take the focus";
     EXPECT_GE(b->width(), 80);
     EXPECT_GE(b->height(), 30);
     EXPECT_GT(b->x(), left) << "left to right in list order";
@@ -248,6 +249,110 @@ TEST_F(DialogTest, ContentDialogFramesTitleContentAndBothButtonGroups) {
   EXPECT_EQ(ok->geometry().bottom(), defaults->geometry().bottom()) << "buttons on the row's lower edge";
   EXPECT_GT(ok->geometry().bottom(), 64 / 2);
   EXPECT_EQ(dialog->geometry().center(), stack->rect().center()) << "centred over the barrier";
+}
+
+// --- the keyboard in dialogs --------------------------------------------------------------
+
+struct KeyCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << c.name; }
+  std::vector<std::string> captions;
+  Qt::Key key;
+  std::string pressed;  // the caption pressed, empty: none
+};
+
+class DialogKeys : public DialogTest, public ::testing::WithParamInterface<KeyCase> {};
+
+// Enter presses "OK" and Escape "Cancel", or the only button of a notice; a dialog
+// without them waits for a choice.
+TEST_P(DialogKeys, EnterPressesOkAndEscapeCancel) {
+  std::vector<std::string> pressed;
+  std::vector<DialogAction> actions;
+  for (const auto& caption : GetParam().captions)
+    actions.push_back({[&pressed, caption] { pressed.push_back(caption); }, caption});
+  MessageDialogOptions options;
+  options.actions = std::move(actions);
+  ASSERT_NE(MessageDialog::show(*contentButton, "Question", std::move(options)), nullptr);
+  QCoreApplication::sendPostedEvents();
+  QTest::keyClick(window.windowHandle(), GetParam().key);
+  const std::vector<std::string> expected =
+      GetParam().pressed.empty() ? std::vector<std::string>{} : std::vector<std::string>{GetParam().pressed};
+  EXPECT_EQ(pressed, expected);
+  EXPECT_EQ(contentClicks, 0) << "the key stays in the dialog";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DialogKeys,
+    ::testing::Values(KeyCase{"EnterOk", {"OK", "Cancel"}, Qt::Key_Return, "OK"},
+                      KeyCase{"KeypadEnterOk", {"OK", "Cancel"}, Qt::Key_Enter, "OK"},
+                      KeyCase{"EscapeCancel", {"OK", "Cancel"}, Qt::Key_Escape, "Cancel"},
+                      KeyCase{"EscapeOnANotice", {"OK"}, Qt::Key_Escape, "OK"},
+                      KeyCase{"EnterWithoutOk", {"Reset", "Cancel"}, Qt::Key_Return, ""},
+                      KeyCase{"EscapeResample", {"Create", "Overwrite", "Cancel"}, Qt::Key_Escape, "Cancel"},
+                      KeyCase{"EscapeWithoutCancel", {"Stop"}, Qt::Key_Escape, ""}),
+    [](const ::testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
+
+TEST_F(DialogTest, TabGoesRoundTheDialogsButtonsAndEnterPressesTheFocusedOne) {
+  std::vector<std::string> pressed;
+  MessageDialogOptions options;
+  for (const char* caption : {"Create", "Overwrite", "Cancel"})
+    options.actions.push_back({[&pressed, caption] { pressed.emplace_back(caption); }, caption});
+  MessageDialog* dialog = MessageDialog::show(*contentButton, "Resample to 48 kHz", std::move(options)).data();
+  ASSERT_NE(dialog, nullptr);
+  QCoreApplication::sendPostedEvents();
+  std::vector<std::string> focused;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    focused.push_back(button != nullptr && dialog->isAncestorOf(button) ? button->text().toStdString() : "outside");
+  }
+  EXPECT_EQ(focused, (std::vector<std::string>{"Create", "Overwrite", "Cancel", "Create"}));
+  QTest::keyClick(window.windowHandle(), Qt::Key_Backtab);
+  QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(pressed, std::vector<std::string>{"Cancel"});
+}
+
+TEST_F(DialogTest, TheFocusGoesBackWhereItWasWhenTheLastDialogCloses) {
+  auto* field = new QLineEdit(&window);
+  field->show();
+  field->setFocus(Qt::TabFocusReason);
+  MessageDialog::showDone(*contentButton);
+  MessageDialog::showDone(*contentButton);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(field->hasFocus());
+  QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(stack->count(), 1);
+  EXPECT_FALSE(field->hasFocus()) << "the dialog below has it";
+  QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(stack->count(), 0);
+  EXPECT_TRUE(field->hasFocus());
+}
+
+TEST_F(DialogTest, ContentDialogTabsThroughItsContentThenItsButtonsAndMarksOkAndCancel) {
+  int oks = 0;
+  int cancels = 0;
+  auto* content = new QWidget;
+  auto* inside = new QLineEdit(content);
+  auto* ok = contentDialogButton(AppImages::okButtonOff, [&] { ++oks; }, DialogKey::accept);
+  auto* cancel = contentDialogButton(AppImages::cancelButtonOff, [&] { ++cancels; }, DialogKey::reject);
+  auto* other = contentDialogButton(AppImages::defaultMidiSettingsButtonOff, nullptr);
+  auto* dialog =
+      new AppContentDialog(content, std::string(AppImages::midiParameterMappi), {ok, cancel}, 590, {other});
+  stack->push(dialog);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(dialog->accessibleName(), "MIDI PARAMETER MAPPING");
+  std::vector<QWidget*> order;
+  for (int i = 0; i < 4; ++i) {
+    QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    order.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(order, (std::vector<QWidget*>{inside, other, ok, cancel}));
+  QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), inside);
+  QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+  EXPECT_EQ(cancels, 1);
+  QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+  EXPECT_EQ(oks, 1) << "Enter in a field that does not use it presses OK";
 }
 
 }  // namespace
