@@ -285,6 +285,7 @@ SnapshotReadResult readSnapshotFile(const std::string& path) {
     return failure(SnapshotFileError::Kind::unreadable, "Cannot read " + path + ": the file is too large for a snapshot.");
   }
   std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return failure(SnapshotFileError::Kind::unreadable, "Cannot read " + path + ".");
   std::string text;
   text.reserve(static_cast<std::size_t>(size));
   text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

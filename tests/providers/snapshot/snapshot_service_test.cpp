@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,14 +109,14 @@ class SnapshotServiceTest : public test_support::ConnectedFixture {
     return r.snapshot.value_or(Snapshot{});
   }
 
-  RestorePlan plan(const Snapshot& stored) {
+  RestorePlan differences(const Snapshot& stored) {
     const RestorePlanResult r = await(service->plan(stored));
     EXPECT_TRUE(r.plan) << r.error.value_or("");
     return r.plan.value_or(RestorePlan{});
   }
 
   // The whole run: every progress value, the last one finished.
-  std::vector<RestoreProgress> restore(const RestorePlan& plan) {
+  std::vector<RestoreProgress> runRestore(const RestorePlan& plan) {
     StreamProbe<RestoreProgress> probe;
     const auto listening = probe.listen(service->restore(plan));
     for (int waited = 0; waited < 60'000 && probe.done == 0; waited += 10) advance(10);
@@ -166,10 +167,10 @@ TEST_P(SnapshotRoundTrip, BackupChangeEverythingOnTheDeviceRestoreAndEveryFieldI
   }
   EXPECT_NE(changed.midiCcNumbers, saved.midiCcNumbers);
 
-  const RestorePlan plan = this->plan(*file.snapshot);
+  const RestorePlan plan = differences(*file.snapshot);
   EXPECT_TRUE(plan.skipped.empty());
   rig.midi.clearTraffic();
-  const std::vector<RestoreProgress> progress = restore(plan);
+  const std::vector<RestoreProgress> progress = runRestore(plan);
   ASSERT_FALSE(progress.empty());
   const int total = static_cast<int>(plan.steps.size());
   EXPECT_EQ(progress.back(), (RestoreProgress{total, total, true, std::nullopt}));
@@ -188,7 +189,7 @@ TEST_P(SnapshotRoundTrip, BackupChangeEverythingOnTheDeviceRestoreAndEveryFieldI
   waitUntilInitialized();
   EXPECT_EQ(holds(), saved) << "the device does not hold the snapshot again";
   // The editor's mirrors show it too, and nothing is left to restore.
-  EXPECT_TRUE(this->plan(saved).empty());
+  EXPECT_TRUE(differences(saved).empty());
   EXPECT_EQ(rig.get<MidiCCMappingService>().data().value(), saved.midiCcNumbers);
   EXPECT_EQ(rig.get<RecorderModeService>().recorderMode().value(), saved.settings.at("recorderMode"));
 }
@@ -202,10 +203,10 @@ TEST_F(SnapshotServiceTest, TheFirstRefusalStopsTheRestoreAndSaysWhatWasApplied)
   stored.settings["batteryType"] = another(ParameterType::batteryType, midi::DeviceType::mirel, stored.settings["batteryType"]);
   stored.settings["autoPowerOff"] = 9;  // the device takes 0 or 1
   stored.pads[2].level = 3;
-  const RestorePlan plan = this->plan(stored);
+  const RestorePlan plan = differences(stored);
   ASSERT_EQ(plan.steps.size(), 3u);
 
-  const auto progress = restore(plan);
+  const auto progress = runRestore(plan);
   EXPECT_EQ(progress.back(), (RestoreProgress{1, 3, true, "The device refused Auto power off."}));
   const auto& device = session.device();
   EXPECT_EQ(device.setting(ParameterType::batteryType), stored.settings["batteryType"]);
@@ -219,17 +220,20 @@ TEST_F(SnapshotServiceTest, ADeviceThatStopsAnsweringEndsTheRestoreWithTheReason
   Snapshot stored = backup();
   stored.pads[0].level = 1;
   stored.pads[1].level = 2;
-  const RestorePlan plan = this->plan(stored);
+  const RestorePlan plan = differences(stored);
   ASSERT_EQ(plan.steps.size(), 2u);
   session.responder().faults().silent = true;
-  const auto progress = restore(plan);
+  const auto progress = runRestore(plan);
   // Unanswered, the keep-alive may restart the connection before the request gives up.
   EXPECT_THAT(progress.back().failure,
               ::testing::Optional(::testing::AnyOf("The device did not answer the change of Pad 1 level.",
                                                    "The connection to the device ended while sending Pad 1 level.")));
   EXPECT_EQ(progress.back().applied, 0);
   EXPECT_TRUE(progress.back().finished);
-  EXPECT_TRUE(log.contains("Reading the settings after a restore failed: "));
+  const auto lines = log.lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.rfind("Reading the settings after a restore failed: ", 0) == 0;
+  }));
 }
 
 TEST_F(SnapshotServiceTest, AFileMissingOnTheCardIsListedAndTheRestRestored) {
@@ -237,11 +241,11 @@ TEST_F(SnapshotServiceTest, AFileMissingOnTheCardIsListedAndTheRestRestored) {
   Snapshot stored = backup();
   stored.pads[0].file = "Gone.wav";
   stored.pads[3].level = 7;
-  const RestorePlan plan = this->plan(stored);
+  const RestorePlan plan = differences(stored);
   ASSERT_EQ(plan.skipped.size(), 1u);
   EXPECT_EQ(plan.skipped[0].item, "Pad 1 file");
   EXPECT_EQ(plan.skipped[0].reason, "not on the SD card");
-  EXPECT_EQ(restore(plan).back(), (RestoreProgress{1, 1, true, std::nullopt}));
+  EXPECT_EQ(runRestore(plan).back(), (RestoreProgress{1, 1, true, std::nullopt}));
   EXPECT_EQ(session.device().setting(ParameterType::soundPadLevel, 3), 7);
 }
 

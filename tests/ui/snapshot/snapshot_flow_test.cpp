@@ -4,6 +4,8 @@
 
 #include "ui/snapshot/snapshot_flow.h"
 
+#include <gmock/gmock.h>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -66,7 +68,13 @@ class SnapshotFlowTest : public ui_test::EditingDialogTest {
     EXPECT_TRUE(read.snapshot);
     return read.snapshot.value_or(providers::Snapshot{});
   }
-  std::string shownMessage() const { return log.lines().empty() ? "" : log.lines().back(); }
+  // The last message dialog shown, as its log line.
+  std::string shownMessage() const {
+    std::string shown;
+    for (const auto& line : log.lines())
+      if (line.rfind("Show dialog ", 0) == 0) shown = line;
+    return shown;
+  }
 
   std::filesystem::path dir = std::filesystem::temp_directory_path() / ("mirel_flow_" + std::to_string(::getpid()));
   bool made = std::filesystem::create_directories(dir);
@@ -116,9 +124,10 @@ TEST_F(SnapshotFlowTest, RestoreShowsTheDifferencesAndApplySendsThemWithProgress
   EXPECT_EQ(dialog->summary()->text().toStdString(),
             "Snapshot of a Mirel, firmware 1.11. 2 changes will be sent to the device, each confirmed by it.");
   ASSERT_EQ(dialog->table()->rowCount(), 2);
-  EXPECT_EQ(dialog->table()->item(0, 0)->text(), "MIDI channel");
-  EXPECT_EQ(dialog->table()->item(0, 2)->text(), "9");
-  EXPECT_EQ(dialog->table()->item(1, 0)->text(), "Pad 3 level");
+  const auto cellText = [&](int row, int column) { return dialog->table()->item(row, column)->text().toStdString(); };
+  EXPECT_EQ(cellText(0, 0), "MIDI channel");
+  EXPECT_EQ(cellText(0, 2), "9");
+  EXPECT_EQ(cellText(1, 0), "Pad 3 level");
   EXPECT_TRUE(sentChanges(ParameterType::midiChannel).empty()) << "sent before Apply";
 
   click(*dialog->applyButton());
@@ -127,8 +136,8 @@ TEST_F(SnapshotFlowTest, RestoreShowsTheDifferencesAndApplySendsThemWithProgress
   EXPECT_TRUE(dialog->progressBar()->isVisible());
   settle();
   EXPECT_EQ(dialog->progressBar()->ratio(), 1.0);
-  EXPECT_EQ(dialog->title()->text(), "Restore Complete");
-  EXPECT_EQ(dialog->summary()->text(), "All 2 changes were applied.");
+  EXPECT_EQ(dialog->title()->text().toStdString(), "Restore Complete");
+  EXPECT_EQ(dialog->summary()->text().toStdString(), "All 2 changes were applied.");
   EXPECT_EQ(device().setting(ParameterType::midiChannel), 9);
   EXPECT_EQ(device().setting(ParameterType::soundPadLevel, 2), 5);
 
