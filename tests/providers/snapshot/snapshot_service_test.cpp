@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "providers/device/parameter/midi_cc_mapping_service.h"
+#include "providers/device/parameter/recorder_mode_service.h"
 #include "providers/snapshot/snapshot_file.h"
 #include "sim/device/settings.h"
 #include "support/graph/connected_fixture.h"
@@ -88,7 +90,8 @@ void changeEverything(sim::Device& d) {
 class SnapshotServiceTest : public test_support::ConnectedFixture {
  protected:
   sim::Session& start(midi::DeviceType model = midi::DeviceType::mirel) {
-    auto& session = connect<SnapshotService>(test_support::ofModel(model));
+    // The mirrors a restore must bring up to date, made before the first dump as at start-up.
+    auto& session = connect<SnapshotService, MidiCCMappingService, RecorderModeService>(test_support::ofModel(model));
     service = &rig.get<SnapshotService>();
     return session;
   }
