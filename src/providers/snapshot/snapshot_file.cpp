@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -214,9 +213,9 @@ SnapshotReadResult snapshotFromJson(std::string_view text) {
     s.model = *type;
   }
   if (const Value* firmware = r.member("firmware")) {
-    const std::string* text = firmware->asString();
-    if (!text || text->size() > 32) return damaged("firmware must be a short text");
-    s.firmware = *text;
+    const std::string* revision = firmware->asString();
+    if (!revision || revision->size() > 32) return damaged("firmware must be a short text");
+    s.firmware = *revision;
   }
   const bool isMax = s.model == midi::DeviceType::mirelMax;
   if (const Value* settings = r.member("settings")) {
@@ -286,11 +285,11 @@ SnapshotReadResult readSnapshotFile(const std::string& path) {
   }
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return failure(SnapshotFileError::Kind::unreadable, "Cannot read " + path + ".");
-  std::string text;
-  text.reserve(static_cast<std::size_t>(size));
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) return failure(SnapshotFileError::Kind::unreadable, "Cannot read " + path + ".");
-  // The file may have grown since its size was taken.
+  // One byte more than allowed shows a file that grew since its size was taken.
+  std::string text(static_cast<std::size_t>(size) + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return failure(SnapshotFileError::Kind::unreadable, "Cannot read " + path + ".");
+  text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() > kMaxFileBytes) {
     return failure(SnapshotFileError::Kind::unreadable, "Cannot read " + path + ": the file is too large for a snapshot.");
   }

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"NulByte", std::string("[1]\0", 4), "unexpected text"},
         Refused{"UnknownWord", "[nul]", "unexpected character"},
         Refused{"DeepNesting", std::string(100000, '[') + std::string(100000, ']'), "nested too deeply"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Json, ReadsWhatItWrites) {
   const Value doc(Value::Object{
@@ -61,14 +61,18 @@ TEST(Json, ReadsWhatItWrites) {
   const ParseResult back = parse(text);
   ASSERT_TRUE(back.value) << back.error;
   EXPECT_EQ(write(*back.value), text);
-  EXPECT_EQ(*back.value->find("text")->asString(), "quote \" backslash \\ tab \t line\n bell \x07 Café 🥁");
+  const Value* member = back.value->find("text");
+  ASSERT_TRUE(member && member->asString());
+  EXPECT_EQ(*member->asString(), "quote \" backslash \\ tab \t line\n bell \x07 Café 🥁");
   EXPECT_NE(text.find("\"numbers\": [0, -1, 9223372036854775807]"), std::string::npos) << text;
 }
 
 TEST(Json, DecodesEscapesIncludingSurrogatePairs) {
   const ParseResult r = parse(R"(["\u0041\u00e9\ud83e\udd41\/"])");
   ASSERT_TRUE(r.value) << r.error;
-  EXPECT_EQ(*(*r.value->asArray())[0].asString(), "Aé🥁/");
+  const auto* items = r.value->asArray();
+  ASSERT_TRUE(items && items->size() == 1 && (*items)[0].asString());
+  EXPECT_EQ(*(*items)[0].asString(), "Aé🥁/");
 }
 
 TEST(Json, RefusesATextLargerThanTheLimitUnread) {

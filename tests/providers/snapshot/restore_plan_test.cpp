@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"AUX1 channel 6: Post -> Pre | F0 52 00 00 31 14 05 00 00 F7",
                   "AUX3 channel 2: Post -> Pre | F0 52 00 00 31 14 01 02 00 F7"},
                  {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RestorePlan, StateTheEditorHasNotReadIsShownAsUnknownAndSent) {
   Snapshot current = sample(midi::DeviceType::mirel);

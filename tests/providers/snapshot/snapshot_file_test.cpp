@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"FileNameTooLong", mirel, "\"Snare.wav\"", "\"" + std::string(2000, 'x') + "\"", Kind::malformed,
                 "soundPads[0].file must be"},
         BadFile{"FileNameNotUtf8", mirel, "Snare.wav", "Snare\xFF.wav", Kind::malformed, "not valid UTF-8"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SnapshotFile, AHostileNestingIsRefusedWithoutCrashing) {
   std::string text = snapshotToJson(sample(midi::DeviceType::mirel));

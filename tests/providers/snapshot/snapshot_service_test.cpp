@@ -198,7 +198,7 @@ TEST_P(SnapshotRoundTrip, BackupChangeEverythingOnTheDeviceRestoreAndEveryFieldI
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, SnapshotRoundTrip, ::testing::Values(midi::DeviceType::mirel, midi::DeviceType::mirelMax),
-                         [](const auto& info) { return std::string(modelName(info.param)); });
+                         [](const auto& row) { return std::string(modelName(row.param)); });
 
 TEST_F(SnapshotServiceTest, TheFirstRefusalStopsTheRestoreAndSaysWhatWasApplied) {
   auto& session = start();

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {2, 3, true, "The device did not answer the change of Pad 1 level."}, "Restore Stopped",
                    "The device did not answer the change of Pad 1 level. 2 of 3 changes applied: Battery type, MIDI "
                    "channel. Nothing after it was sent. Left as they are: Pad 2 file (Gone.wav: not on the SD card)."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(SnapshotModel, TheDifferencesListTheChangesThenWhatIsNotSent) {
   RestorePlan p = plan({"Battery type"}, {"Pad 2 file"});
