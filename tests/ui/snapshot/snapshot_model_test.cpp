@@ -27,6 +27,21 @@ RestorePlan plan(std::vector<std::string> items, std::vector<std::string> skippe
   return p;
 }
 
+RestoreProgress complete(int total) {
+  RestoreProgress p;
+  p.applied = total;
+  p.total = total;
+  p.finished = true;
+  return p;
+}
+
+RestoreProgress stopped(int applied, int total, const std::string& failure) {
+  RestoreProgress p = complete(total);
+  p.applied = applied;
+  p.failure = failure;
+  return p;
+}
+
 struct ResultCase {
   const char* name;
   RestorePlan plan;
@@ -46,18 +61,18 @@ TEST_P(RestoreResultSays, WhatWasAppliedAndWhatWasNot) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RestoreResultSays,
     ::testing::Values(
-        ResultCase{"One", plan({"Battery type"}), {1, 1, true, std::nullopt}, "Restore Complete",
+        ResultCase{"One", plan({"Battery type"}), complete(1), "Restore Complete",
                    "The change was applied."},
-        ResultCase{"All", plan({"Battery type", "MIDI channel", "Pad 1 level"}), {3, 3, true, std::nullopt},
+        ResultCase{"All", plan({"Battery type", "MIDI channel", "Pad 1 level"}), complete(3),
                    "Restore Complete", "All 3 changes were applied."},
         ResultCase{"AllButASkippedFile", plan({"Battery type", "MIDI channel"}, {"Pad 2 file"}),
-                   {2, 2, true, std::nullopt}, "Restore Complete",
+                   complete(2), "Restore Complete",
                    "All 2 changes were applied. Left as they are: Pad 2 file (Gone.wav: not on the SD card)."},
         ResultCase{"StoppedAtTheFirst", plan({"Battery type", "MIDI channel"}),
-                   {0, 2, true, "The device refused Battery type."}, "Restore Stopped",
+                   stopped(0, 2, "The device refused Battery type."), "Restore Stopped",
                    "The device refused Battery type. 0 of 2 changes applied. Nothing after it was sent."},
         ResultCase{"StoppedHalfWay", plan({"Battery type", "MIDI channel", "Pad 1 level"}, {"Pad 2 file"}),
-                   {2, 3, true, "The device did not answer the change of Pad 1 level."}, "Restore Stopped",
+                   stopped(2, 3, "The device did not answer the change of Pad 1 level."), "Restore Stopped",
                    "The device did not answer the change of Pad 1 level. 2 of 3 changes applied: Battery type, MIDI "
                    "channel. Nothing after it was sent. Left as they are: Pad 2 file (Gone.wav: not on the SD card)."}),
     [](const auto& row) { return std::string(row.param.name); });
