@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "models/midi/utf8.h"
+
 namespace providers::json {
 
 const Value::Array* Value::asArray() const {
@@ -145,10 +147,10 @@ class Reader {
         if (!readEscape(out)) return std::nullopt;
         continue;
       }
-      const std::size_t length = utf8Length(pos_);
-      if (length == 0) return failText("the text is not valid UTF-8");
-      out.append(text_.substr(pos_, length));
-      pos_ += length;
+      std::size_t next = pos_;
+      if (!midi::decodeUtf8At(text_, next)) return failText("the text is not valid UTF-8");
+      out.append(text_.substr(pos_, next - pos_));
+      pos_ = next;
     }
   }
 
@@ -181,7 +183,7 @@ class Reader {
       if (*low < 0xDC00 || *low > 0xDFFF) return failText("a lone high surrogate in a text").has_value();
       code = 0x10000 + ((code - 0xD800) << 10) + (*low - 0xDC00);
     }
-    appendUtf8(out, code);
+    midi::appendUtf8(out, static_cast<char32_t>(code));
     return true;
   }
 
@@ -203,46 +205,6 @@ class Reader {
       }
     }
     return v;
-  }
-
-  // The length of the valid UTF-8 sequence at `at`, or 0.
-  std::size_t utf8Length(std::size_t at) const {
-    const auto b0 = static_cast<unsigned char>(text_[at]);
-    if (b0 < 0x80) return 1;
-    std::size_t n = 0;
-    std::uint32_t min = 0;
-    std::uint32_t code = 0;
-    if ((b0 & 0xE0) == 0xC0) { n = 2; min = 0x80; code = b0 & 0x1Fu; }
-    else if ((b0 & 0xF0) == 0xE0) { n = 3; min = 0x800; code = b0 & 0x0Fu; }
-    else if ((b0 & 0xF8) == 0xF0) { n = 4; min = 0x10000; code = b0 & 0x07u; }
-    else return 0;
-    if (text_.size() - at < n) return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-      const auto b = static_cast<unsigned char>(text_[at + i]);
-      if ((b & 0xC0) != 0x80) return 0;
-      code = (code << 6) | (b & 0x3Fu);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return n;
-  }
-
-  static void appendUtf8(std::string& out, std::uint32_t code) {
-    auto put = [&](std::uint32_t b) { out += static_cast<char>(b); };
-    if (code < 0x80) {
-      put(code);
-    } else if (code < 0x800) {
-      put(0xC0 | (code >> 6));
-      put(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      put(0xE0 | (code >> 12));
-      put(0x80 | ((code >> 6) & 0x3F));
-      put(0x80 | (code & 0x3F));
-    } else {
-      put(0xF0 | (code >> 18));
-      put(0x80 | ((code >> 12) & 0x3F));
-      put(0x80 | ((code >> 6) & 0x3F));
-      put(0x80 | (code & 0x3F));
-    }
   }
 
   bool literal(std::string_view word) {

@@ -394,8 +394,14 @@ TEST_F(ServiceGraphOnJack, ARestoreBringsBackEveryValueTheDeviceHeldAtTheBackup)
   const std::set<std::string> changed = simSettings();
   std::vector<std::string> same;
   std::set_intersection(changed.begin(), changed.end(), before.begin(), before.end(), std::back_inserter(same));
-  // Only the MIDI CC positions that were left alone are as they were.
-  for (const auto& line : same) EXPECT_EQ(line.rfind("midiCCNumber ", 0), 0u) << line;
+  // Only what the commands left alone is as it was: most MIDI CC positions, file
+  // transfer mode (no part of a snapshot), and pads 2 and 3's files.
+  const std::vector<std::string> untouched{"midiCCNumber ", "sdCardReaderMode ", "soundPadAssignFileName 2 ",
+                                           "soundPadAssignFileName 3 "};
+  for (const auto& line : same) {
+    EXPECT_TRUE(std::any_of(untouched.begin(), untouched.end(), [&](const std::string& p) { return line.rfind(p, 0) == 0; }))
+        << line;
+  }
 
   const auto plan = await(snapshots.plan(*saved->snapshot));
   ASSERT_TRUE(plan && plan->plan) << (plan && plan->error ? *plan->error : "");
