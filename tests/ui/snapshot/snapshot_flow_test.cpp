@@ -146,6 +146,32 @@ TEST_F(SnapshotFlowTest, RestoreShowsTheDifferencesAndApplySendsThemWithProgress
   EXPECT_EQ(flow->state().step(), SnapshotStep::idle);
 }
 
+TEST_F(SnapshotFlowTest, AnAudioInterfaceModeChangeShowsTheResultOnceTheDeviceIsBack) {
+  start(midi::DeviceType::mirelMax);
+  providers::Snapshot stored = current();
+  const int mode = 1 - stored.settings["usbAudioIFMode"];
+  stored.settings["usbAudioIFMode"] = mode;
+  std::ofstream(path("mode.json")) << providers::snapshotToJson(stored);
+  log.clear();
+  chosen = path("mode.json");
+  flow->restore();
+  settle();
+  ASSERT_NE(flow->dialog(), nullptr);
+  const auto applied = loop.now();
+  click(*flow->dialog()->applyButton());
+  advance(100);
+  // The device restarts its USB audio interface: the view is gone, the result waits
+  // for the device to be back, not for the time limit.
+  EXPECT_EQ(flow->dialog(), nullptr);
+  EXPECT_EQ(flow->state().step(), SnapshotStep::applying);
+  settle();
+  EXPECT_TRUE(initialization->isInitialized().value());
+  EXPECT_LT(loop.now() - applied, SnapshotState::kReconnectLimit);
+  EXPECT_EQ(flow->state().step(), SnapshotStep::idle);
+  EXPECT_EQ(shownMessage(), "Show dialog \"Restore Complete\": The change was applied.");
+  EXPECT_EQ(device().setting(ParameterType::usbAudioIFMode), mode);
+}
+
 TEST_F(SnapshotFlowTest, CancelSendsNothing) {
   start();
   providers::Snapshot stored = current();
