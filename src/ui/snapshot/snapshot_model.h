@@ -19,9 +19,11 @@ struct DifferenceRow {
   bool operator==(const DifferenceRow&) const = default;
 };
 
-// Every difference of `plan`: the changes in the order they are sent, then the ones
-// left as they are, each with its reason.
-std::vector<DifferenceRow> differenceRows(const providers::RestorePlan& plan);
+// Every difference of `plan` on a device of `model`: the changes in the order they are
+// sent, then the ones left as they are, each with its reason. Values show as the panels
+// show them where a panel names them (a pad's level in dB, a MIDI note by its name, a
+// drop-down's option); other values show as the device's numbers.
+std::vector<DifferenceRow> differenceRows(const providers::RestorePlan& plan, midi::DeviceType model);
 
 // The line above the differences: which snapshot, of which device, and what Apply does
 // ("Snapshot of a Mirel, firmware 1.11. 3 changes will be sent to the device.").

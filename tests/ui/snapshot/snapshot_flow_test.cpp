@@ -126,7 +126,7 @@ TEST_F(SnapshotFlowTest, RestoreShowsTheDifferencesAndApplySendsThemWithProgress
   ASSERT_EQ(dialog->table()->rowCount(), 2);
   const auto cellText = [&](int row, int column) { return dialog->table()->item(row, column)->text().toStdString(); };
   EXPECT_EQ(cellText(0, 0), "MIDI channel");
-  EXPECT_EQ(cellText(0, 2), "9");
+  EXPECT_EQ(cellText(0, 2), "CH 10");
   EXPECT_EQ(cellText(1, 0), "Pad 3 level");
   EXPECT_TRUE(sentChanges(ParameterType::midiChannel).empty()) << "sent before Apply";
 
