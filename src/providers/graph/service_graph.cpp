@@ -29,6 +29,7 @@
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "providers/device/parameter/sound_pad_midi_note_service.h"
 #include "providers/device/sound_pad_state_service.h"
+#include "providers/snapshot/snapshot_service.h"
 #include "providers/platform/app_life_cycle_service.h"
 #include "providers/platform/app_version_service.h"
 #include "sleep_wake_manager/sleep_wake_manager.h"
@@ -92,6 +93,9 @@ void registerServiceGraph(core::ServiceContainer& c, const Platform& platform) {
   c.provide<DialogYesNoService, ParameterChangeService>();
   c.provide<DeviceDateTimeService, ParameterChangeService, LocalClock>();
   c.provide<FactoryResetService, ParameterService, DeviceDateTimeService, DialogYesNoService>();
+  // Backup and restore stand on the services above; they hold no state.
+  c.provide<SnapshotService, DeviceInitializationService, ParameterService, SoundPadFileNameService,
+            SoundPadAssignService, ParameterChangeService, AudioIfModeInterruptionService>();
 }
 
 void startServices(core::ServiceContainer& c) {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "constants/app_images.h"
@@ -20,6 +21,7 @@
 #include "ui/shared/keyboard_focus.h"
 #include "ui/shared/look.h"
 #include "ui/shared/text_label.h"
+#include "ui/snapshot/snapshot_flow.h"
 
 namespace ui {
 
@@ -69,6 +71,8 @@ MainHeader::MainHeader(QWidget* parent)
     : QWidget(parent),
       versionText_(textLabel(12, AppColors::value, QFont::Normal, this)),
       connectedLabel_(new AssetImage(path(AppImages::connectedLabelOff), this)),
+      backupButton_(new ElevatedButton("Backup", this)),
+      restoreButton_(new ElevatedButton("Restore", this)),
       fileTransferButton_(new AppImageButton(path(AppImages::fileTransferButtonOff),
                                              AppImageButtonOptions{path(AppImages::fileTransferButtonOn),
                                                                    fileTransferWidth,
@@ -90,6 +94,12 @@ MainHeader::MainHeader(QWidget* parent)
   row->addSpacing(24);
   row->addWidget(connectedLabel_, 0, Qt::AlignVCenter);
   row->addStretch(1);
+  backupButton_->setToolTip("Save every setting of the device to a snapshot file (Ctrl+S)");
+  restoreButton_->setToolTip("Compare a snapshot file with the device and restore it (Ctrl+O)");
+  row->addWidget(backupButton_, 0, Qt::AlignVCenter);
+  row->addSpacing(8);
+  row->addWidget(restoreButton_, 0, Qt::AlignVCenter);
+  row->addSpacing(16);
   row->addWidget(fileTransferButton_, 0, Qt::AlignVCenter);
 }
 
@@ -100,9 +110,19 @@ void MainHeader::present(const MainView& view) {
   connectedLabel_->setAssetPath(path(view.initialized ? AppImages::connectedLabelOn : AppImages::connectedLabelOff));
   fileTransferButton_->setIsActive(view.fileTransferButton.isOn);
   fileTransferButton_->setIsDisabled(view.fileTransferButton.disabled);
+  backupButton_->setEnabled(!view.flags.contentBlocked);
+  restoreButton_->setEnabled(!view.flags.contentBlocked);
 }
 
 void MainHeader::setOnFileTransferTap(std::function<void()> onTap) { fileTransferButton_->setOnTap(std::move(onTap)); }
+
+void MainHeader::setOnBackupTap(std::function<void()> onTap) {
+  QObject::connect(backupButton_, &QPushButton::clicked, this, std::move(onTap));
+}
+
+void MainHeader::setOnRestoreTap(std::function<void()> onTap) {
+  QObject::connect(restoreButton_, &QPushButton::clicked, this, std::move(onTap));
+}
 
 Main::Main(core::ServiceContainer& services, QWidget* parent)
     : QWidget(parent),
@@ -139,6 +159,20 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
   MainScreen& screen = *this;
   state_ = std::make_unique<MainState>(services_, screen);
   header_->setOnFileTransferTap([this] { state_->onFileTransferButtonTap(); });
+
+  snapshots_ = std::make_unique<SnapshotFlow>(*this, SnapshotServices::of(services));
+  // The keys work where the buttons do: while the panels can be edited.
+  const auto whenEditable = [this](void (SnapshotFlow::*run)()) {
+    return [this, run] {
+      if (!view().flags.contentBlocked) (snapshots_.get()->*run)();
+    };
+  };
+  header_->setOnBackupTap(whenEditable(&SnapshotFlow::backup));
+  header_->setOnRestoreTap(whenEditable(&SnapshotFlow::restore));
+  auto* backupKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+  QObject::connect(backupKey, &QShortcut::activated, this, whenEditable(&SnapshotFlow::backup));
+  auto* restoreKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
+  QObject::connect(restoreKey, &QShortcut::activated, this, whenEditable(&SnapshotFlow::restore));
 }
 
 Main::~Main() = default;

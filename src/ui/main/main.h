@@ -12,6 +12,8 @@ class QLabel;
 namespace ui {
 
 class AppImageButton;
+class ElevatedButton;
+class SnapshotFlow;
 class AppMessageDialogContainer;
 class AssetImage;
 class Backdrop;
@@ -30,14 +32,22 @@ class MainHeader : public QWidget {
 
   void present(const MainView& view);
   void setOnFileTransferTap(std::function<void()> onTap);
+  void setOnBackupTap(std::function<void()> onTap);
+  void setOnRestoreTap(std::function<void()> onTap);
 
   QLabel* versionText() const { return versionText_; }
   AssetImage* connectedLabel() const { return connectedLabel_; }
   AppImageButton* fileTransferButton() const { return fileTransferButton_; }
+  // Backup and restore of the device's settings (Ctrl+S, Ctrl+O), enabled while the
+  // panels can be edited.
+  ElevatedButton* backupButton() const { return backupButton_; }
+  ElevatedButton* restoreButton() const { return restoreButton_; }
 
  private:
   QLabel* versionText_;
   AssetImage* connectedLabel_;
+  ElevatedButton* backupButton_;
+  ElevatedButton* restoreButton_;
   AppImageButton* fileTransferButton_;
 };
 
@@ -70,6 +80,7 @@ class Main : public QWidget, private MainScreen {
   // Shown only while the device is in file transfer mode.
   AppMessageDialogContainer* fileTransferOverlay() const { return overlay_; }
   DialogStack* dialogs() const { return dialogs_; }
+  SnapshotFlow* snapshots() const { return snapshots_.get(); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -100,6 +111,7 @@ class Main : public QWidget, private MainScreen {
   AppMessageDialogContainer* overlay_;
   DialogStack* dialogs_;
   QPointer<MessageDialog> linkNotice_;
+  std::unique_ptr<SnapshotFlow> snapshots_;
   std::unique_ptr<MainState> state_;  // last: made once the screen can show it
 };
 

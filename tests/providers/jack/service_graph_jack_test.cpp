@@ -42,6 +42,7 @@
 #include "providers/device/parameter/sound_pad_midi_note_service.h"
 #include "providers/device/sound_pad_state_service.h"
 #include "providers/graph/service_graph.h"
+#include "providers/snapshot/snapshot_service.h"
 #include "providers/platform/local_clock.h"
 #include "providers/platform/package_info.h"
 #include "qt_loop/qt_scheduler.h"
@@ -352,6 +353,74 @@ TEST_F(ServiceGraphOnJack, EditsReachTheDeviceAndTheDevicesChangesReachTheServic
     EXPECT_TRUE(runUntil([&] { return shown == true; }, 10s)) << "the service did not follow the device";
   }
   for (const auto& line : log_.lines()) EXPECT_NE(line.rfind("Unhandled stream error", 0), 0u) << line;
+}
+
+// Backup, every value changed on the device's own controls, restore: the device holds
+// what it held, and only what differed was sent, each change acknowledged.
+TEST_F(ServiceGraphOnJack, ARestoreBringsBackEveryValueTheDeviceHeldAtTheBackup) {
+  ASSERT_TRUE(runUntil([&] { return initialized(); }, 20s)) << "not initialized";
+  auto& snapshots = services_.get<SnapshotService>();
+  const auto await = [&](auto stream) {
+    std::optional<typename decltype(stream)::value_type> value;
+    const auto listening = stream.listen([&](const auto& v) { value = v; },
+                                         [&](const core::Error& e) { ADD_FAILURE() << e.message; });
+    EXPECT_TRUE(runUntil([&] { return value.has_value(); }, 20s)) << "no answer" << diagnostics();
+    return value;
+  };
+  const std::set<std::string> before = simSettings();
+  ASSERT_FALSE(before.empty());
+  const auto saved = await(snapshots.capture());
+  ASSERT_TRUE(saved && saved->snapshot) << (saved && saved->error ? *saved->error : "");
+
+  std::string commands =
+      "set batteryType 2\nset autoPowerOff 0\nset mixerControlViaMidi 0\nset recorderMode 1\n"
+      "set midiOutMode 1\nset midiChannel 5\nset midiCCNumber 0 0\nset midiCCNumber 1 119\n"
+      "set soundPadAssignFileName 0 2\nset soundPadAssignFileName 1 none\n";
+  for (int pad = 0; pad < 4; ++pad) {
+    const std::string p = std::to_string(pad);
+    commands += "set soundPadPlayMode " + p + " 2\nset soundPadLevel " + p + " 10\nset soundPadMidiNote " + p + " " +
+                std::to_string(100 + pad) + "\n";
+  }
+  for (int position = 0; position < 10; ++position) {
+    const int value = position == 6 || position == 8 ? 777 : position % 2 ? 9 : 7;
+    commands += "set efxParam " + std::to_string(position) + " " + std::to_string(value) + "\n";
+  }
+  for (int bus = 0; bus < 3; ++bus) {
+    for (int ch = 0; ch < 6; ++ch) {
+      commands += "set auxPrePost " + std::to_string(bus) + " " + std::to_string(ch) + (bus < 2 ? " post\n" : " pre\n");
+    }
+  }
+  ASSERT_TRUE(sim_->write(commands));
+  const std::set<std::string> changed = simSettings();
+  std::vector<std::string> same;
+  std::set_intersection(changed.begin(), changed.end(), before.begin(), before.end(), std::back_inserter(same));
+  // Only what the commands left alone is as it was: most MIDI CC positions, file
+  // transfer mode (no part of a snapshot), and pads 2 and 3's files.
+  const std::vector<std::string> untouched{"midiCCNumber ", "sdCardReaderMode ", "soundPadAssignFileName 2 ",
+                                           "soundPadAssignFileName 3 "};
+  for (const auto& line : same) {
+    EXPECT_TRUE(std::any_of(untouched.begin(), untouched.end(), [&](const std::string& p) { return line.rfind(p, 0) == 0; }))
+        << line;
+  }
+
+  const auto plan = await(snapshots.plan(*saved->snapshot));
+  ASSERT_TRUE(plan && plan->plan) << (plan && plan->error ? *plan->error : "");
+  EXPECT_TRUE(plan->plan->skipped.empty());
+  const std::size_t total = plan->plan->steps.size();
+  EXPECT_GE(total, 6u + 4u * 3u + 1u + 10u + 18u + 2u);
+
+  std::optional<RestoreProgress> last;
+  int progressed = 0;
+  const auto restoring = snapshots.restore(*plan->plan).listen(
+      [&](const RestoreProgress& p) {
+        ++progressed;
+        last = p;
+      },
+      [&](const core::Error& e) { ADD_FAILURE() << e.message; });
+  ASSERT_TRUE(runUntil([&] { return last && last->finished; }, 60s)) << "the restore did not end" << diagnostics();
+  EXPECT_EQ(*last, (RestoreProgress{static_cast<int>(total), static_cast<int>(total), true, std::nullopt}));
+  EXPECT_EQ(progressed, static_cast<int>(total) + 1);
+  EXPECT_EQ(simSettings(), before);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // waiting, ready on either model (also at the window's minimum size), dimmed while the
 // device restarts its audio interface, the settings panel's menus, the device's
 // questions and errors, file transfer mode, the editing dialogs opened from the
-// settings panel on either model, and the keyboard focus as a keyboard user sees it. scripts/screenshots runs it at device pixel ratio 1
+// settings panel on either model, the keyboard focus as a keyboard user sees it, and a
+// snapshot's backup and restore. scripts/screenshots runs it at device pixel ratio 1
 // and 2.
 //
 //   main_gallery <output folder>
@@ -16,6 +17,8 @@
 #include <QScrollBar>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 
 #include "core/virtual_scheduler.h"
 #include "gallery_support.h"
@@ -36,6 +39,7 @@
 #include "ui/shared/dialog/message_dialog.h"
 #include "ui/shared/look.h"
 #include "ui/shared/settings_row.h"
+#include "ui/snapshot/snapshot_flow.h"
 
 namespace {
 
@@ -206,6 +210,37 @@ void keyboardFocus(Shots& shots) {
   shots.advance(100);
 }
 
+// A snapshot of a Mirel: the backup's message, then a restore after the device changed,
+// its differences and its result.
+void snapshots(Shots& shots) {
+  using parameter::ParameterType;
+  test_support::ServiceRig rig;
+  sim::Device& device = rig.midi.addDevice().device();
+  providers::startServices(*rig.services);
+  ui::Main main(*rig.services);
+  showWindow(main);
+  waitForDevice(shots, main);
+  const std::string file = (std::filesystem::temp_directory_path() / "main_gallery_snapshot.json").string();
+  ui::SnapshotFlow flow(main, ui::SnapshotServices::of(*rig.services),
+                        [&](QWidget&, bool, const std::string&) { return std::optional<std::string>(file); });
+  flow.backup();
+  shots.save(main, "main_snapshot_saved");
+  shots.choose(main, "OK");
+  device.set(ParameterType::batteryType, std::nullopt, 2);
+  device.set(ParameterType::midiChannel, std::nullopt, 9);
+  device.set(ParameterType::soundPadLevel, 1, 30);
+  device.setEfxParamOnDevice(6, 1250);
+  device.setAuxPrePostOnDevice(1, 2, 1);
+  device.setMidiNoteOnDevice(0, 60);
+  device.assignFileOnDevice(0, 2);
+  shots.advance(100);
+  flow.restore();
+  shots.save(main, "dialog_snapshot_differences");
+  if (flow.dialog() != nullptr) flow.dialog()->applyButton()->click();
+  shots.save(main, "dialog_snapshot_result");
+  std::filesystem::remove(file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,5 +325,6 @@ int main(int argc, char** argv) {
   connected(shots, midi::DeviceType::mirel, "");
   connected(shots, midi::DeviceType::mirelMax, "_max");
   keyboardFocus(shots);
+  snapshots(shots);
   return shots.ok() ? 0 : 1;
 }
