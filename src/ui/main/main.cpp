@@ -1,15 +1,19 @@
 #include "ui/main/main.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "constants/app_images.h"
 #include "constants/app_styles.h"
 #include "core/log.h"
+#include "providers/device/parameter/midi/midi_device_service.h"
 #include "ui/main/main_content.h"
 #include "ui/main/progress_spinner.h"
+#include "ui/midi_monitor/midi_monitor_window.h"
 #include "ui/sd_card_test/sd_card_test_dialog.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/asset_image.h"
@@ -31,6 +35,7 @@ namespace {
 constexpr int headerSidePadding = 12;
 constexpr int fileTransferWidth = 160;
 constexpr int fileTransferHeight = 29;
+constexpr int monitorButtonWidth = 130;
 
 std::string path(std::string_view assetPath) { return std::string(assetPath); }
 
@@ -68,6 +73,10 @@ MainHeader::MainHeader(QWidget* parent)
     : QWidget(parent),
       versionText_(textLabel(12, AppColors::value, QFont::Normal, this)),
       connectedLabel_(new AssetImage(path(AppImages::connectedLabelOff), this)),
+      monitorButton_(new AppImageButton(path(AppImages::midiMonitorButtonOff),
+                                        AppImageButtonOptions{path(AppImages::midiMonitorButtonOn), monitorButtonWidth,
+                                                              fileTransferHeight, false, false, nullptr},
+                                        this)),
       fileTransferButton_(new AppImageButton(path(AppImages::fileTransferButtonOff),
                                              AppImageButtonOptions{path(AppImages::fileTransferButtonOn),
                                                                    fileTransferWidth,
@@ -89,6 +98,8 @@ MainHeader::MainHeader(QWidget* parent)
   row->addSpacing(24);
   row->addWidget(connectedLabel_, 0, Qt::AlignVCenter);
   row->addStretch(1);
+  row->addWidget(monitorButton_, 0, Qt::AlignVCenter);
+  row->addSpacing(12);
   row->addWidget(fileTransferButton_, 0, Qt::AlignVCenter);
 }
 
@@ -103,9 +114,14 @@ void MainHeader::present(const MainView& view) {
 
 void MainHeader::setOnFileTransferTap(std::function<void()> onTap) { fileTransferButton_->setOnTap(std::move(onTap)); }
 
+void MainHeader::setOnMonitorTap(std::function<void()> onTap) { monitorButton_->setOnTap(std::move(onTap)); }
+
+void MainHeader::setMonitorOpen(bool open) { monitorButton_->setIsActive(open); }
+
 Main::Main(core::ServiceContainer& services, QWidget* parent)
     : QWidget(parent),
       services_(MainServices::of(services)),
+      traffic_(services.get<providers::MidiDeviceService>().traffic()),
       header_(new MainHeader(this)),
       content_(new MainContent(SettingsServices::of(services), SoundPadServices::of(services))),
       backdrop_(new Backdrop(true, content_, this)),
@@ -138,9 +154,30 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
   MainScreen& screen = *this;
   state_ = std::make_unique<MainState>(services_, screen);
   header_->setOnFileTransferTap([this] { state_->onFileTransferButtonTap(); });
+  header_->setOnMonitorTap([this] { toggleMonitor(); });
+  auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), this);
+  connect(monitorKey, &QShortcut::activated, this, [this] { toggleMonitor(); });
 }
 
 Main::~Main() = default;
+
+MidiMonitorWindow* Main::monitor() const { return monitor_.data(); }
+
+// The monitor is a window of its own, so the editor stays usable beside it. Closed, it
+// is deleted: it records nothing and the link only tests for a listener.
+void Main::toggleMonitor() {
+  if (monitor_ != nullptr) {
+    monitor_->close();
+    return;
+  }
+  monitor_ = new MidiMonitorWindow(traffic_, this);
+  monitor_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(monitor_, &QObject::destroyed, header_, [header = header_] { header->setMonitorOpen(false); });
+  header_->setMonitorOpen(true);
+  monitor_->show();
+  monitor_->raise();
+  monitor_->activateWindow();
+}
 
 void Main::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
