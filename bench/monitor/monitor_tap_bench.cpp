@@ -104,19 +104,20 @@ std::vector<std::vector<int>> blocksOf(const std::vector<Message>& traffic) {
 }
 
 void readByEveryService(const Message& message) {
-  benchmark::DoNotOptimize(parameter::parseParameterChange(message));
-  benchmark::DoNotOptimize(parameter::parseGlobalSettingDump(message));
-  benchmark::DoNotOptimize(parameter::parseAdvPatchDataDump(message));
-  benchmark::DoNotOptimize(parameter::parseAdvPatchDataDumpReq(message));
-  benchmark::DoNotOptimize(midi::parseSdCardRemainSend(message));
-  benchmark::DoNotOptimize(parameter::parseRespondence(message));
-  benchmark::DoNotOptimize(midi::AppSysEx::checkIdentityReply(message));
+  const auto keep = [](auto parsed) { benchmark::DoNotOptimize(parsed); };
+  keep(parameter::parseParameterChange(message));
+  keep(parameter::parseGlobalSettingDump(message));
+  keep(parameter::parseAdvPatchDataDump(message));
+  keep(parameter::parseAdvPatchDataDumpReq(message));
+  keep(midi::parseSdCardRemainSend(message));
+  keep(parameter::parseRespondence(message));
+  keep(midi::AppSysEx::checkIdentityReply(message));
 }
 
 // One pass over every block; with kTapped, each block passes the tap first, as in the
 // editor.
 template <bool kTapped>
-std::size_t feedAll(providers::SysExReceiver& receiver, const providers::TrafficTap& tap,
+std::size_t feedAll(providers::SysExReceiver& receiver, [[maybe_unused]] const providers::TrafficTap& tap,
                     const std::vector<std::vector<int>>& blocks) {
   std::size_t messages = 0;
   for (const auto& block : blocks) {
@@ -163,8 +164,8 @@ int main(int argc, char** argv) {
   providers::TrafficTap openTap;
   // The taps live in a service whose address the rest of the program holds: the
   // compiler may not assume that nobody attaches a listener between two blocks.
-  benchmark::DoNotOptimize(&closedTap);
-  benchmark::DoNotOptimize(&openTap);
+  providers::TrafficTap* taps[] = {&closedTap, &openTap};
+  benchmark::DoNotOptimize(taps);
   monitor::TrafficRecord record({}, [] { return core::TimePoint{0}; });
   record.attach(openTap);
 

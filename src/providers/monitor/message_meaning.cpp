@@ -1,6 +1,9 @@
 #include "providers/monitor/message_meaning.h"
 
 #include <cstdio>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "models/midi/identity.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "providers/monitor/message_meaning.h"
 
@@ -14,7 +15,7 @@ bool TrafficFilter::shows(const TrafficEntry& entry) const {
 
 TrafficRecord::TrafficRecord(std::function<void()> onChange, std::function<core::TimePoint()> clock)
     : onChange_(std::move(onChange)),
-      clock_(clock ? std::move(clock) : [] { return core::scheduler().now(); }),
+      clock_(clock ? std::move(clock) : std::function<core::TimePoint()>([] { return core::scheduler().now(); })),
       start_(clock_()) {}
 
 TrafficRecord::~TrafficRecord() { detach(); }

@@ -155,7 +155,9 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
   state_ = std::make_unique<MainState>(services_, screen);
   header_->setOnFileTransferTap([this] { state_->onFileTransferButtonTap(); });
   header_->setOnMonitorTap([this] { toggleMonitor(); });
+  // From the monitor's window too: the same keys close it.
   auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), this);
+  monitorKey->setContext(Qt::ApplicationShortcut);
   connect(monitorKey, &QShortcut::activated, this, [this] { toggleMonitor(); });
 }
 
@@ -172,7 +174,7 @@ void Main::toggleMonitor() {
   }
   monitor_ = new MidiMonitorWindow(traffic_, this);
   monitor_->setAttribute(Qt::WA_DeleteOnClose);
-  connect(monitor_, &QObject::destroyed, header_, [header = header_] { header->setMonitorOpen(false); });
+  connect(monitor_.data(), &QObject::destroyed, header_, [header = header_] { header->setMonitorOpen(false); });
   header_->setMonitorOpen(true);
   monitor_->show();
   monitor_->raise();

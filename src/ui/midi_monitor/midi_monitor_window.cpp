@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 
 #include "constants/app_styles.h"
@@ -31,8 +32,28 @@ constexpr int sidePadding = 16;
 constexpr int rowHeight = 22;
 constexpr int textSize = 12;
 
-enum Column { timeColumn, directionColumn, meaningColumn, bytesColumn, columnCount };
-constexpr const char* kColumnTitles[columnCount] = {"TIME", "DIR", "MEANING", "BYTES"};
+enum Column { timeColumn, directionColumn, meaningColumn, bytesColumn, kColumns };
+constexpr const char* kColumnTitles[kColumns] = {"TIME", "DIR", "MEANING", "BYTES"};
+
+QString colorName(std::uint32_t argb) { return appColor(argb).name(); }
+
+// The table in the panel's colours: alternate row shades, a raised header in label
+// print, thin dark rails for the scroll bars.
+QString tableStyle() {
+  return QStringLiteral(
+             "QTableView { background: %1; alternate-background-color: %2; color: %3; border: none;"
+             " selection-background-color: %4; selection-color: %3; }"
+             "QHeaderView::section { background: %5; color: %6; border: none; padding: 4px 6px; }"
+             "QTableCornerButton::section { background: %5; border: none; }"
+             "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 0 2px 2px; }"
+             "QScrollBar::handle:vertical { background: %4; border-radius: 3px; min-height: 24px; }"
+             "QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px 2px 0 2px; }"
+             "QScrollBar::handle:horizontal { background: %4; border-radius: 3px; min-width: 24px; }"
+             "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+             "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+      .arg(colorName(AppColors::gridShadeDark), colorName(AppColors::gridShadeLight), colorName(AppColors::value),
+           colorName(AppColors::keyFace), colorName(AppColors::panelRaised), colorName(AppColors::label));
+}
 
 QLabel* switchLabel(const char* text, QWidget* parent) {
   return textLabel(textSize, AppColors::label, QFont::Medium, parent, text);
@@ -75,7 +96,7 @@ class MonitorTableModel : public QAbstractTableModel {
   int rowCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : static_cast<int>(numbers_.size());
   }
-  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : columnCount_; }
+  int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : kColumns; }
 
   // A row whose entry the record has dropped since the last follow() shows nothing
   // until the next one removes it.
@@ -99,12 +120,11 @@ class MonitorTableModel : public QAbstractTableModel {
   }
 
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount_ || role != Qt::DisplayRole) return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumns || role != Qt::DisplayRole) return {};
     return QString::fromLatin1(kColumnTitles[section]);
   }
 
  private:
-  static constexpr int columnCount_ = columnCount;
   const MidiMonitorState* state_ = nullptr;
   std::uint64_t rebuilds_ = 0;
   std::deque<std::uint64_t> numbers_;  // the entry number of each row
@@ -173,17 +193,7 @@ MidiMonitorWindow::MidiMonitorWindow(providers::TrafficTap& tap, QWidget* parent
   table_->setColumnWidth(timeColumn, 80);
   table_->setColumnWidth(directionColumn, 48);
   table_->setColumnWidth(meaningColumn, 380);
-  QPalette tablePalette = table_->palette();
-  tablePalette.setColor(QPalette::Base, appColor(AppColors::gridShadeDark));
-  tablePalette.setColor(QPalette::AlternateBase, appColor(AppColors::gridShadeLight));
-  tablePalette.setColor(QPalette::Text, appColor(AppColors::value));
-  tablePalette.setColor(QPalette::Highlight, appColor(AppColors::keyFace));
-  tablePalette.setColor(QPalette::HighlightedText, appColor(AppColors::value));
-  table_->setPalette(tablePalette);
-  table_->setFrameShape(QFrame::NoFrame);
-  table_->setStyleSheet(QStringLiteral("QHeaderView::section { background: #1A1C20; color: #C9CCD1; border: none;"
-                                       " padding: 4px 6px; }") +
-                        darkScrollAreaStyle().replace(QStringLiteral("QScrollArea"), QStringLiteral("QTableView")));
+  table_->setStyleSheet(tableStyle());
 
   auto* footer = new QHBoxLayout;
   footer->addWidget(status_, 0, Qt::AlignVCenter);
@@ -203,10 +213,10 @@ MidiMonitorWindow::MidiMonitorWindow(providers::TrafficTap& tap, QWidget* parent
     showNotice("", false);
   });
   connect(saveButton_, &QPushButton::clicked, this, [this] { askWhereToSave(); });
-  auto* save = new QShortcut(QKeySequence::Save, this);
-  connect(save, &QShortcut::activated, this, [this] { askWhereToSave(); });
-  auto* close = new QShortcut(QKeySequence::Close, this);
-  connect(close, &QShortcut::activated, this, &QWidget::close);
+  auto* saveKey = new QShortcut(QKeySequence::Save, this);
+  connect(saveKey, &QShortcut::activated, this, [this] { askWhereToSave(); });
+  auto* closeKey = new QShortcut(QKeySequence::Close, this);
+  connect(closeKey, &QShortcut::activated, this, &QWidget::close);
 
   state_ = std::make_unique<MidiMonitorState>(tap, [this] { changed(); });
   refresh();

@@ -18,6 +18,17 @@ using test_support::hex;
 using test_support::hexText;
 using traffic_log::Direction;
 
+monitor::TrafficFilter hidingKeepAlives() {
+  monitor::TrafficFilter filter;
+  filter.hideKeepAlives = true;
+  return filter;
+}
+monitor::TrafficFilter onlyOut() {
+  monitor::TrafficFilter filter;
+  filter.showIn = false;
+  return filter;
+}
+
 constexpr const char* kKeepAlive = "F0 52 00 00 31 0B F7";
 constexpr const char* kKeepAliveAck = "F0 52 00 00 00 0B F7";
 
@@ -124,9 +135,9 @@ TEST_F(TrafficRecordTest, WritesTheShownEntriesAsTrafficLogLines) {
             "{\"t\":0,\"dir\":\"out\",\"bytes\":\"F0 52 00 00 31 0B F7\"}\n"
             "{\"t\":7,\"dir\":\"in\",\"bytes\":\"F0 52 00 00 00 0B F7\"}\n"
             "{\"t\":1237,\"dir\":\"in\",\"bytes\":\"F0 52 00 00 31 01 ?? F7\"}\n");
-  EXPECT_EQ(jsonLines(record.entries(), TrafficFilter{.hideKeepAlives = true}),
+  EXPECT_EQ(jsonLines(record.entries(), hidingKeepAlives()),
             "{\"t\":1237,\"dir\":\"in\",\"bytes\":\"F0 52 00 00 31 01 ?? F7\"}\n");
-  EXPECT_EQ(jsonLines(record.entries(), TrafficFilter{.showIn = false}),
+  EXPECT_EQ(jsonLines(record.entries(), onlyOut()),
             "{\"t\":0,\"dir\":\"out\",\"bytes\":\"F0 52 00 00 31 0B F7\"}\n");
 }
 

@@ -19,6 +19,17 @@ namespace {
 using test_support::hex;
 using traffic_log::Direction;
 
+monitor::TrafficFilter hidingKeepAlives() {
+  monitor::TrafficFilter filter;
+  filter.hideKeepAlives = true;
+  return filter;
+}
+monitor::TrafficFilter onlyIn() {
+  monitor::TrafficFilter filter;
+  filter.showOut = false;
+  return filter;
+}
+
 constexpr const char* kKeepAlive = "F0 52 00 00 31 0B F7";
 constexpr const char* kKeepAliveAck = "F0 52 00 00 00 0B F7";
 constexpr const char* kBatteryType = "F0 52 00 00 31 01 02 F7";
@@ -78,7 +89,7 @@ TEST_F(MidiMonitorStateTest, TheFiltersHideRowsUntilTheyAreTurnedOff) {
   pass(Direction::out, kBatteryType);
   const auto before = state->rebuilds();
 
-  state->setFilter({.hideKeepAlives = true});
+  state->setFilter(hidingKeepAlives());
   EXPECT_THAT(rows(), ::testing::ElementsAre("0.000 OUT parameter change batteryType = 2"));
   EXPECT_EQ(state->statusText(), "1 message, 2 hidden");
   EXPECT_NE(state->rebuilds(), before);
@@ -86,7 +97,7 @@ TEST_F(MidiMonitorStateTest, TheFiltersHideRowsUntilTheyAreTurnedOff) {
   pass(Direction::in, "F0 52 00 00 00 01 F7");
   EXPECT_EQ(state->rowCount(), 2u);
 
-  state->setFilter({.showOut = false});
+  state->setFilter(onlyIn());
   EXPECT_THAT(rows(), ::testing::ElementsAre("0.000 IN acknowledgement keepAlive", "0.000 IN acknowledgement keepAlive",
                                              "0.000 IN acknowledgement batteryType"));
   state->setFilter({});
@@ -115,7 +126,7 @@ TEST_F(MidiMonitorStateTest, SaveWritesTheShownRowsAsATrafficLog) {
   pass(Direction::out, kKeepAlive);
   advance(5);
   pass(Direction::out, kBatteryType);
-  state->setFilter({.hideKeepAlives = true});
+  state->setFilter(hidingKeepAlives());
   const auto path = std::filesystem::temp_directory_path() /
                     ("mirel-monitor-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   ASSERT_EQ(state->save(path.string()), std::nullopt);
