@@ -34,6 +34,7 @@
 #include "ui/sd_card_test/progress_indicator.h"
 #include "ui/sd_card_test/sd_card_test_dialog.h"
 #include "ui/shared/app_image_button.h"
+#include "ui/shared/app_switch.h"
 #include "ui/shared/asset_image.h"
 #include "ui/shared/backdrop.h"
 #include "ui/shared/dialog/dialog_stack.h"
