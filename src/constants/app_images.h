@@ -20,6 +20,8 @@ namespace constants {
   X(connectedLabelOff)                                                                                \
   X(fileTransferButtonOff)                                                                            \
   X(fileTransferButtonOn)                                                                             \
+  X(midiMonitorButtonOff)                                                                             \
+  X(midiMonitorButtonOn)                                                                              \
   X(fileTransferModeIcon)                                                                             \
   X(settingsLabel)                                                                                    \
   X(dateTimeLabel)                                                                                    \

@@ -1,6 +1,7 @@
 #include "ui/main/main.h"
 
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
 #include <QShortcut>
@@ -9,8 +10,10 @@
 #include "constants/app_images.h"
 #include "constants/app_styles.h"
 #include "core/log.h"
+#include "providers/device/parameter/midi/midi_device_service.h"
 #include "ui/main/main_content.h"
 #include "ui/main/progress_spinner.h"
+#include "ui/midi_monitor/midi_monitor_window.h"
 #include "ui/sd_card_test/sd_card_test_dialog.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/asset_image.h"
@@ -34,6 +37,7 @@ namespace {
 constexpr int headerSidePadding = 12;
 constexpr int fileTransferWidth = 160;
 constexpr int fileTransferHeight = 29;
+constexpr int monitorButtonWidth = 130;
 
 std::string path(std::string_view assetPath) { return std::string(assetPath); }
 
@@ -73,6 +77,10 @@ MainHeader::MainHeader(QWidget* parent)
       connectedLabel_(new AssetImage(path(AppImages::connectedLabelOff), this)),
       backupButton_(new ElevatedButton("Backup", this)),
       restoreButton_(new ElevatedButton("Restore", this)),
+      monitorButton_(new AppImageButton(path(AppImages::midiMonitorButtonOff),
+                                        AppImageButtonOptions{path(AppImages::midiMonitorButtonOn), monitorButtonWidth,
+                                                              fileTransferHeight, false, false, nullptr},
+                                        this)),
       fileTransferButton_(new AppImageButton(path(AppImages::fileTransferButtonOff),
                                              AppImageButtonOptions{path(AppImages::fileTransferButtonOn),
                                                                    fileTransferWidth,
@@ -100,6 +108,8 @@ MainHeader::MainHeader(QWidget* parent)
   row->addSpacing(8);
   row->addWidget(restoreButton_, 0, Qt::AlignVCenter);
   row->addSpacing(16);
+  row->addWidget(monitorButton_, 0, Qt::AlignVCenter);
+  row->addSpacing(12);
   row->addWidget(fileTransferButton_, 0, Qt::AlignVCenter);
 }
 
@@ -123,10 +133,14 @@ void MainHeader::setOnBackupTap(std::function<void()> onTap) {
 void MainHeader::setOnRestoreTap(std::function<void()> onTap) {
   QObject::connect(restoreButton_, &QPushButton::clicked, this, std::move(onTap));
 }
+void MainHeader::setOnMonitorTap(std::function<void()> onTap) { monitorButton_->setOnTap(std::move(onTap)); }
+
+void MainHeader::setMonitorOpen(bool open) { monitorButton_->setIsActive(open); }
 
 Main::Main(core::ServiceContainer& services, QWidget* parent)
     : QWidget(parent),
       services_(MainServices::of(services)),
+      traffic_(services.get<providers::MidiDeviceService>().traffic()),
       header_(new MainHeader(this)),
       content_(new MainContent(SettingsServices::of(services), SoundPadServices::of(services))),
       backdrop_(new Backdrop(true, content_, this)),
@@ -173,9 +187,32 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
   QObject::connect(backupKey, &QShortcut::activated, this, whenEditable(&SnapshotFlow::backup));
   auto* restoreKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
   QObject::connect(restoreKey, &QShortcut::activated, this, whenEditable(&SnapshotFlow::restore));
+  header_->setOnMonitorTap([this] { toggleMonitor(); });
+  // From the monitor's window too: the same keys close it.
+  auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), this);
+  monitorKey->setContext(Qt::ApplicationShortcut);
+  connect(monitorKey, &QShortcut::activated, this, [this] { toggleMonitor(); });
 }
 
 Main::~Main() = default;
+
+MidiMonitorWindow* Main::monitor() const { return monitor_.data(); }
+
+// The monitor is a window of its own, so the editor stays usable beside it. Closed, it
+// is deleted: it records nothing and the link only tests for a listener.
+void Main::toggleMonitor() {
+  if (monitor_ != nullptr) {
+    monitor_->close();
+    return;
+  }
+  monitor_ = new MidiMonitorWindow(traffic_, this);
+  monitor_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(monitor_.data(), &QObject::destroyed, header_, [header = header_] { header->setMonitorOpen(false); });
+  header_->setMonitorOpen(true);
+  monitor_->show();
+  monitor_->raise();
+  monitor_->activateWindow();
+}
 
 void Main::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

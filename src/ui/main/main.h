@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/service_container.h"
+#include "providers/device/parameter/midi/traffic_tap.h"
 #include "ui/main/main_state.h"
 
 class QLabel;
@@ -20,10 +21,12 @@ class Backdrop;
 class DialogStack;
 class MessageDialog;
 class MainContent;
+class MidiMonitorWindow;
 
 // The header row, 45 high: the product logo and the word "EDITOR", the application's
-// version, the connection indicator and, at the right, the file transfer button
-// (160 x 29), which is disabled while the header is.
+// version, the connection indicator and, at the right, the MIDI monitor button (130 x 29,
+// lit while the monitor is open) and the file transfer button (160 x 29), which is
+// disabled while the header is.
 class MainHeader : public QWidget {
  public:
   static constexpr int rowHeight = 45;
@@ -34,6 +37,8 @@ class MainHeader : public QWidget {
   void setOnFileTransferTap(std::function<void()> onTap);
   void setOnBackupTap(std::function<void()> onTap);
   void setOnRestoreTap(std::function<void()> onTap);
+  void setOnMonitorTap(std::function<void()> onTap);
+  void setMonitorOpen(bool open);
 
   QLabel* versionText() const { return versionText_; }
   AssetImage* connectedLabel() const { return connectedLabel_; }
@@ -42,12 +47,14 @@ class MainHeader : public QWidget {
   // panels can be edited.
   ElevatedButton* backupButton() const { return backupButton_; }
   ElevatedButton* restoreButton() const { return restoreButton_; }
+  AppImageButton* monitorButton() const { return monitorButton_; }
 
  private:
   QLabel* versionText_;
   AssetImage* connectedLabel_;
   ElevatedButton* backupButton_;
   ElevatedButton* restoreButton_;
+  AppImageButton* monitorButton_;
   AppImageButton* fileTransferButton_;
 };
 
@@ -81,6 +88,10 @@ class Main : public QWidget, private MainScreen {
   AppMessageDialogContainer* fileTransferOverlay() const { return overlay_; }
   DialogStack* dialogs() const { return dialogs_; }
   SnapshotFlow* snapshots() const { return snapshots_.get(); }
+  // The MIDI monitor window while it is open, else null. The header's monitor button
+  // and Ctrl+Shift+M open it, and close it when it is open.
+  MidiMonitorWindow* monitor() const;
+  void toggleMonitor();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -105,6 +116,8 @@ class Main : public QWidget, private MainScreen {
   void placeOverlay();
 
   MainServices services_;
+  providers::TrafficTap& traffic_;
+  QPointer<MidiMonitorWindow> monitor_;
   MainHeader* header_;
   MainContent* content_;
   Backdrop* backdrop_;

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "ui/main/main_content.h"
 #include "ui/midi_cc_mapping/midi_cc_mapping_dialog.h"
 #include "ui/midi_cc_mapping/midi_cc_mapping_grid_list.h"
+#include "ui/midi_monitor/midi_monitor_window.h"
 #include "ui/settings/settings.h"
 #include "ui/shared/app_image_button.h"
 #include "ui/shared/dialog/dialog_stack.h"
@@ -144,6 +146,9 @@ void connected(Shots& shots, midi::DeviceType model, const std::string& suffix) 
   providers::startServices(*rig.services);
   ui::Main main(*rig.services);
   showWindow(main);
+  // On the MirelMax the MIDI monitor watches from the start: the initialization's messages.
+  const bool monitored = model == midi::DeviceType::mirelMax;
+  if (monitored) main.toggleMonitor();
   waitForDevice(shots, main);
   const int channels = model.channelCount();
   device.setAuxPrePostOnDevice(0, 1, 1);
@@ -160,6 +165,12 @@ void connected(Shots& shots, midi::DeviceType model, const std::string& suffix) 
   }
   shots.advance(100);
   shots.save(main, "main_ready" + suffix);
+  if (ui::MidiMonitorWindow* monitor = monitored ? main.monitor() : nullptr) {
+    monitor->refresh();
+    monitor->table()->scrollToTop();
+    shots.save(*monitor, "midi_monitor" + suffix);
+    main.toggleMonitor();
+  }
   saveAtMinimumSize(shots, main, "main_minimum" + suffix);
 
   shots.saveMenu(main, settingsMenu(main, Id::midiChannel), "main_settings_midi_channel_menu" + suffix);

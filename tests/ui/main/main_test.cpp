@@ -4,7 +4,11 @@
 
 #include "ui/main/main.h"
 
+#include <gmock/gmock.h>
+
 #include <QLabel>
+#include <QTableView>
+#include <filesystem>
 #include <ostream>
 #include <QPushButton>
 
@@ -15,6 +19,7 @@
 #include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/file_transfer_mode_service.h"
 #include "providers/device/parameter/factory_reset_service.h"
+#include "providers/device/parameter/midi/midi_device_service.h"
 #include "providers/device/parameter/parameter_service.h"
 #include "providers/device/parameter/sd_card_test_service.h"
 #include "providers/device/parameter/sound_pad_assign_service.h"
@@ -23,11 +28,13 @@
 #include "support/graph/service_rig.h"
 #include "ui/main/main_content.h"
 #include "ui/main/progress_spinner.h"
+#include "ui/midi_monitor/midi_monitor_window.h"
 #include "ui/settings/settings.h"
 #include "ui/sound_pad/sound_pad.h"
 #include "ui/sd_card_test/progress_indicator.h"
 #include "ui/sd_card_test/sd_card_test_dialog.h"
 #include "ui/shared/app_image_button.h"
+#include "ui/shared/app_switch.h"
 #include "ui/shared/asset_image.h"
 #include "ui/shared/backdrop.h"
 #include "ui/shared/dialog/dialog_stack.h"
@@ -725,6 +732,54 @@ TEST_F(MainTest, ALinkProblemIsToldWhileNoDeviceIsFoundAndGoesWithTheProblem) {
   rig.midi.setMidiSystems({"JACK"});
   advance(providers::LinkCheckService::kPeriod.count());
   EXPECT_EQ(openDialogs(), 0);
+}
+
+// --- the MIDI monitor -----------------------------------------------------------------------
+
+// The monitor's meanings column, top to bottom.
+std::vector<std::string> meanings(const MidiMonitorWindow& monitor) {
+  std::vector<std::string> out;
+  const auto* model = monitor.table()->model();
+  for (int row = 0; row < model->rowCount(); ++row) out.push_back(model->index(row, 2).data().toString().toStdString());
+  return out;
+}
+
+TEST_F(MainTest, TheMonitorButtonOpensTheMonitorWhichListsTheTrafficUntilItIsClosed) {
+  start();
+  providers::TrafficTap& tap = rig.get<providers::MidiDeviceService>().traffic();
+  EXPECT_FALSE(tap.attached()) << "nothing listens while no monitor is open";
+
+  click(*main->header()->monitorButton());
+  MidiMonitorWindow* monitor = main->monitor();
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_TRUE(monitor->isVisible());
+  EXPECT_TRUE(main->header()->monitorButton()->isActive());
+  EXPECT_TRUE(tap.attached());
+
+  advance(1200);  // keep-alives go both ways
+  monitor->refresh();
+  EXPECT_THAT(meanings(*monitor), ::testing::Contains("parameter change keepAlive"));
+  EXPECT_THAT(meanings(*monitor), ::testing::Contains("acknowledgement keepAlive"));
+
+  QTest::mouseClick(monitor->keepAliveSwitch(), Qt::LeftButton);
+  EXPECT_TRUE(meanings(*monitor).empty()) << "only keep-alives went by";
+  QTest::mouseClick(monitor->keepAliveSwitch(), Qt::LeftButton);
+
+  const auto path = std::filesystem::temp_directory_path() / "mirel-main-monitor-test.jsonl";
+  monitor->saveTo(path.string());
+  EXPECT_TRUE(std::filesystem::file_size(path) > 0);
+  std::filesystem::remove(path);
+  monitor->saveTo("/nonexistent-folder/traffic.jsonl");
+  EXPECT_THAT(monitor->findChildren<QLabel*>(), ::testing::Contains(::testing::Truly([](const QLabel* label) {
+                return label->text().startsWith("Cannot write /nonexistent-folder/traffic.jsonl");
+              })))
+      << "a failed save is told on the window";
+
+  QTest::keyClick(main.get(), Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+  flushDeletes();
+  EXPECT_EQ(main->monitor(), nullptr);
+  EXPECT_FALSE(main->header()->monitorButton()->isActive());
+  EXPECT_FALSE(tap.attached()) << "a closed monitor leaves the link as it was";
 }
 
 }  // namespace

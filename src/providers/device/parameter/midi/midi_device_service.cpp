@@ -45,7 +45,10 @@ MidiDeviceService::MidiDeviceService(midi_connection::MidiConnection& connection
       [this](const midi_connection::MidiNotification& n) { notification_.add(n); },
       core::logFailure("MIDI port notifications")));
   subscriptions_.add(connection_.getMessageEventStream().listen(
-      [this](const midi_connection::MidiMessage& m) { onMessage_.add(m); },
+      [this](const midi_connection::MidiMessage& m) {
+        traffic_.pass(traffic_log::Direction::in, m.msg);
+        onMessage_.add(m);
+      },
       core::logFailure("Receiving MIDI messages")));
 }
 
@@ -172,6 +175,7 @@ core::Stream<core::Unit> MidiDeviceService::sendMessage(const std::vector<int>& 
     if (showLog) core::log("Failed to send midi message(device not connected).");
     return done();
   }
+  traffic_.pass(traffic_log::Direction::out, msg);
   return core::launch(connection_.sendMessage(pair->outputHandleId, msg).onErrorReturn(false).map([msg, showLog](bool sent) {
     if (showLog) core::log(sent ? "Send midi message: " + midi::listText(msg) : std::string("Failed to send midi message."));
     return core::Unit{};

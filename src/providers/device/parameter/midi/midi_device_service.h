@@ -11,6 +11,7 @@
 #include "core/subscription.h"
 #include "midi_connection/midi_connection.h"
 #include "midi_connection/midi_types.h"
+#include "providers/device/parameter/midi/traffic_tap.h"
 
 namespace providers {
 
@@ -47,6 +48,9 @@ class MidiDeviceService {
   core::Stream<midi_connection::MidiNotification> notification() const { return notification_.stream(); }
   // Received blocks, unchanged.
   core::Stream<midi_connection::MidiMessage> onMessage() const { return onMessage_.stream(); }
+  // Every received block and every message handed to the plug-in for the device, for a
+  // monitor to attach to.
+  TrafficTap& traffic() { return traffic_; }
 
   // Finds and opens the pair, or checks that the open pair is still there;
   // forceReconnect closes a pair that is still there instead.
@@ -85,6 +89,7 @@ class MidiDeviceService {
   std::map<std::string, int> openingInputs_, openingOutputs_;
   core::EventSubject<midi_connection::MidiNotification> notification_;
   core::EventSubject<midi_connection::MidiMessage> onMessage_;
+  TrafficTap traffic_;
   core::SubscriptionBag subscriptions_;
 };
 
