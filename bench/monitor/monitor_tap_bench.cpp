@@ -9,9 +9,8 @@
 // The rows: closed against without (the monitor costs nothing measurable while closed),
 // and open against without (what an open monitor costs).
 //
-// The device's traffic is the simulated device's: a MirelMax with 4 pads × 25 files
-// initialized, then a minute of keep-alives with changes on the device in between, cut
-// into blocks of 1 to 512 bytes that do not follow message bounds.
+// The device's traffic and the services' reading of it are the receive-path benchmark's
+// (device_traffic.h).
 //
 // Run by hand: build/<preset>/bin/bench_monitor_tap [--seconds S]  (default 3; every
 // variant runs the whole traffic at least once)
@@ -27,92 +26,15 @@
 #include <vector>
 
 #include "bench_table.h"
-#include "models/midi/identity.h"
-#include "models/midi/recorder_editor_message.h"
-#include "models/midi/sysex.h"
-#include "models/parameter/adv_patch_data.h"
-#include "models/parameter/global_setting_dump.h"
-#include "models/parameter/parameter_change.h"
-#include "models/parameter/respondence.h"
+#include "device_traffic.h"
 #include "providers/device/parameter/midi/sysex_receiver.h"
 #include "providers/device/parameter/midi/traffic_tap.h"
 #include "providers/monitor/traffic_record.h"
-#include "sim/responder/session.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using midi::Message;
-using parameter::ParameterChange;
-
-constexpr int kFilesPerPad = 25;
-
-sim::CardContents card() {
-  sim::CardContents contents;
-  for (int pad = 0; pad < sim::kPadCount; ++pad)
-    for (int i = 0; i < kFilesPerPad; ++i) {
-      sim::AudioFile file;
-      file.name = "Pad " + std::to_string(pad + 1) + " take " + std::to_string(100 + i) + ".wav";
-      file.sizeBytes = 288000;
-      contents.pads[static_cast<std::size_t>(pad)].push_back(file);
-    }
-  return contents;
-}
-
-// Everything the device sends in one session, message by message.
-std::vector<Message> deviceTraffic() {
-  sim::DeviceConfig config;
-  config.model = midi::DeviceType::mirelMax;
-  sim::Session device(config, card());
-  std::vector<Message> traffic;
-  const auto ask = [&](const Message& request) {
-    for (auto& m : device.receive(request)) traffic.push_back(std::move(m));
-  };
-  ask(midi::SysEx::buildUnivNonRTSysEx());
-  ask(parameter::buildGlobalSettingDumpReq());
-  ask(parameter::buildAdvPatchDataDumpAppVersion(0, 1, 0, 0));
-  ask(midi::buildSdCardRemainReq());
-  for (int pad = 0; pad < sim::kPadCount; ++pad) ask(parameter::buildAdvPatchDataDumpReqFileNum(pad));
-  for (int pad = 0; pad < sim::kPadCount; ++pad)
-    for (int i = 0; i < kFilesPerPad; ++i) ask(parameter::buildAdvPatchDataDumpReqFileName(pad, i >> 7, i & 0x7F));
-  for (int pad = 0; pad < sim::kPadCount; ++pad) ask(parameter::buildAdvPatchDataDumpReqAssignFileName(pad));
-  const Message keepAlive =
-      parameter::buildParameterChange(ParameterChange::commonCommand(parameter::CommonCommand::keepAlive));
-  for (int i = 0; i < 120; ++i) {
-    ask(keepAlive);
-    if (i % 10 == 3) (void)device.device().setEfxParamOnDevice(i % 10, 40 + i / 10);
-    if (i % 20 == 8) (void)device.device().set(parameter::ParameterType::soundPadLevel, (i / 20) % 4, 60 + i / 20);
-    for (auto& m : device.takeSent()) traffic.push_back(std::move(m));
-    for (auto& m : device.advance(500)) traffic.push_back(std::move(m));
-  }
-  return traffic;
-}
-
-std::vector<std::vector<int>> blocksOf(const std::vector<Message>& traffic) {
-  std::vector<int> stream;
-  for (const auto& m : traffic) stream.insert(stream.end(), m.begin(), m.end());
-  static constexpr std::size_t kSizes[] = {512, 64, 7, 256, 1, 128, 33, 512, 300, 3, 96, 17};
-  std::vector<std::vector<int>> blocks;
-  std::size_t next = 0;
-  for (std::size_t at = 0; at < stream.size(); next = (next + 1) % std::size(kSizes)) {
-    const std::size_t size = std::min(kSizes[next], stream.size() - at);
-    blocks.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(at),
-                        stream.begin() + static_cast<std::ptrdiff_t>(at + size));
-    at += size;
-  }
-  return blocks;
-}
-
-void readByEveryService(const Message& message) {
-  const auto keep = [](auto parsed) { benchmark::DoNotOptimize(parsed); };
-  keep(parameter::parseParameterChange(message));
-  keep(parameter::parseGlobalSettingDump(message));
-  keep(parameter::parseAdvPatchDataDump(message));
-  keep(parameter::parseAdvPatchDataDumpReq(message));
-  keep(midi::parseSdCardRemainSend(message));
-  keep(parameter::parseRespondence(message));
-  keep(midi::AppSysEx::checkIdentityReply(message));
-}
 
 // One pass over every block; with kTapped, each block passes the tap first, as in the
 // editor.
@@ -123,7 +45,7 @@ std::size_t feedAll(providers::SysExReceiver& receiver, [[maybe_unused]] const p
   for (const auto& block : blocks) {
     if constexpr (kTapped) tap.pass(traffic_log::Direction::in, block);
     for (const auto& message : receiver.feed(block)) {
-      readByEveryService(message);
+      bench::readByEveryService(message);
       ++messages;
     }
   }
@@ -154,8 +76,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  const auto traffic = deviceTraffic();
-  const auto blocks = blocksOf(traffic);
+  const auto traffic = bench::deviceTraffic();
+  const auto blocks = bench::blocksOf(traffic);
   std::size_t bytesPerPass = 0;
   for (const auto& b : blocks) bytesPerPass += b.size();
 
