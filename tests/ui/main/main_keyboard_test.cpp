@@ -110,6 +110,19 @@ struct OrderCase {
   std::vector<std::string> settings;
 };
 
+// Each model's settings rows, top to bottom.
+const OrderCase kModels[] = {
+    OrderCase{"Mirel",
+              midi::DeviceType::mirel,
+              {"BATTERY TYPE", "AUTO POWER OFF", "RECORDER MODE", "MIXER CONTROL VIA MIDI", "MIDI OUT MODE",
+               "MIDI CHANNEL", "EFFECT PARAMETER", "AUX SEND POINT", "MIDI CC MAPPING", "SD CARD QUICK TEST",
+               "SD CARD FULL TEST", "RESET ALL SETTINGS"}},
+    OrderCase{"MirelMax",
+              midi::DeviceType::mirelMax,
+              {"BATTERY TYPE", "AUTO POWER OFF", "RECORDER MODE", "AUDIO I/F MODE", "USB MIX-MINUS",
+               "MIXER CONTROL VIA MIDI", "MIDI OUT MODE", "MIDI CHANNEL", "EFFECT PARAMETER", "MONITOR POINT",
+               "SUB OUT POINT", "AUX SEND POINT", "MIDI CC MAPPING", "RESET ALL SETTINGS"}}};
+
 class MainTabOrder : public MainKeyboardTest, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(MainTabOrder, GoesFromTheHeaderDownTheSettingsThenAlongThePadRowsAndRound) {
@@ -141,17 +154,7 @@ TEST_P(MainTabOrder, GoesFromTheHeaderDownTheSettingsThenAlongThePadRowsAndRound
 
 INSTANTIATE_TEST_SUITE_P(
     Models, MainTabOrder,
-    ::testing::Values(
-        OrderCase{"Mirel",
-                  midi::DeviceType::mirel,
-                  {"BATTERY TYPE", "AUTO POWER OFF", "RECORDER MODE", "MIXER CONTROL VIA MIDI", "MIDI OUT MODE",
-                   "MIDI CHANNEL", "EFFECT PARAMETER", "AUX SEND POINT", "MIDI CC MAPPING", "SD CARD QUICK TEST",
-                   "SD CARD FULL TEST", "RESET ALL SETTINGS"}},
-        OrderCase{"MirelMax",
-                  midi::DeviceType::mirelMax,
-                  {"BATTERY TYPE", "AUTO POWER OFF", "RECORDER MODE", "AUDIO I/F MODE", "USB MIX-MINUS",
-                   "MIXER CONTROL VIA MIDI", "MIDI OUT MODE", "MIDI CHANNEL", "EFFECT PARAMETER", "MONITOR POINT",
-                   "SUB OUT POINT", "AUX SEND POINT", "MIDI CC MAPPING", "RESET ALL SETTINGS"}}),
+    ::testing::ValuesIn(kModels),
     [](const ::testing::TestParamInfo<OrderCase>& row) { return std::string(row.param.name); });
 
 TEST_F(MainKeyboardTest, TabPassesTheDimmedBodyWhileTheDeviceIsAway) {
@@ -322,17 +325,7 @@ TEST_P(MainAccessibility, EveryControlAndLabelOfTheWindowIsNamedByItsVisibleText
 
 INSTANTIATE_TEST_SUITE_P(
     Models, MainAccessibility,
-    ::testing::Values(
-        OrderCase{"Mirel",
-                  midi::DeviceType::mirel,
-                  {"BATTERY TYPE", "AUTO POWER OFF", "RECORDER MODE", "MIXER CONTROL VIA MIDI", "MIDI OUT MODE",
-                   "MIDI CHANNEL", "EFFECT PARAMETER", "AUX SEND POINT", "MIDI CC MAPPING", "SD CARD QUICK TEST",
-                   "SD CARD FULL TEST", "RESET ALL SETTINGS"}},
-        OrderCase{"MirelMax",
-                  midi::DeviceType::mirelMax,
-                  {"BATTERY TYPE", "AUTO POWER OFF", "RECORDER MODE", "AUDIO I/F MODE", "USB MIX-MINUS",
-                   "MIXER CONTROL VIA MIDI", "MIDI OUT MODE", "MIDI CHANNEL", "EFFECT PARAMETER", "MONITOR POINT",
-                   "SUB OUT POINT", "AUX SEND POINT", "MIDI CC MAPPING", "RESET ALL SETTINGS"}}),
+    ::testing::ValuesIn(kModels),
     [](const ::testing::TestParamInfo<OrderCase>& row) { return std::string(row.param.name); });
 
 struct DialogCase {
