@@ -4,14 +4,14 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 #include "core/launched_runs.h"
 
 namespace qt_loop {
 
-QtScheduler::QtScheduler(QObject* context) : context_(context) {
+QtScheduler::QtScheduler(QObject* context) {
+  queue_->context = context;
   timers_->clock.start();
   timers_->wake = new QTimer(context);
   timers_->wake->setSingleShot(true);
@@ -33,33 +33,22 @@ QtScheduler::~QtScheduler() {
 
 core::TimePoint QtScheduler::now() const { return core::TimePoint{timers_->clock.elapsed()}; }
 
-namespace {
-
-// Queues a call to `run` on the context's thread; false when the context is gone.
-bool queueCall(const QPointer<QObject>& context, std::function<void()> run) {
-  QObject* target = context.data();
-  if (target == nullptr) return false;
-  return QMetaObject::invokeMethod(target, std::move(run), Qt::QueuedConnection);
-}
-
-}  // namespace
-
 void QtScheduler::post(core::Task task) {
   std::lock_guard lock(queue_->mutex);
   queue_->tasks.push_back(std::move(task));
-  requestRunLocked(*queue_);
+  requestRunLocked(queue_);
 }
 
-void QtScheduler::requestRunLocked(Queue& queue) {
-  if (queue.callWaiting) return;
-  const std::weak_ptr<Queue> weak = queue_;
-  queue.callWaiting = queueCall(context_, [weak, context = context_] { run(weak, context); });
+void QtScheduler::requestRunLocked(const std::shared_ptr<Queue>& queue) {
+  QObject* target = queue->context.data();
+  if (queue->callWaiting || target == nullptr) return;
+  queue->callWaiting = QMetaObject::invokeMethod(
+      target, [weak = std::weak_ptr<Queue>(queue)] { run(weak); }, Qt::QueuedConnection);
 }
 
-void QtScheduler::run(const std::weak_ptr<Queue>& weak, const QPointer<QObject>& context) {
+void QtScheduler::run(const std::weak_ptr<Queue>& weak) {
   const std::shared_ptr<Queue> queue = weak.lock();
   if (!queue) return;
-  std::function<void()> again = [weak, context] { run(weak, context); };
   {
     std::lock_guard lock(queue->mutex);
     queue->callWaiting = false;
@@ -73,12 +62,12 @@ void QtScheduler::run(const std::weak_ptr<Queue>& weak, const QPointer<QObject>&
       queue->tasks.pop_front();
       // The tasks after this one must not depend on this call coming back: it may run
       // an event loop of its own.
-      if (!queue->tasks.empty() && !queue->callWaiting) queue->callWaiting = queueCall(context, again);
+      if (!queue->tasks.empty()) requestRunLocked(queue);
     }
     task();
   }
   std::lock_guard lock(queue->mutex);
-  if (!queue->tasks.empty() && !queue->callWaiting) queue->callWaiting = queueCall(context, again);
+  if (!queue->tasks.empty()) requestRunLocked(queue);
 }
 
 core::Timer QtScheduler::schedule(core::Duration delay, core::Task task) {

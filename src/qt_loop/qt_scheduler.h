@@ -53,10 +53,12 @@ class QtScheduler final : public core::Scheduler {
     std::mutex mutex;
     std::deque<core::Task> tasks;
     bool callWaiting = false;  // a queued call to run() is in Qt's queue
+    QPointer<QObject> context;
   };
-  // Puts a queued call to run() in Qt's queue unless one is waiting. Under the lock.
-  void requestRunLocked(Queue& queue);
-  static void run(const std::weak_ptr<Queue>& queue, const QPointer<QObject>& context);
+  // Puts a queued call to run() in Qt's queue unless one is waiting or the context is
+  // gone. Under the queue's lock.
+  static void requestRunLocked(const std::shared_ptr<Queue>& queue);
+  static void run(const std::weak_ptr<Queue>& queue);
 
   // The timers, shared with their handles and the Qt timer's slot. Loop thread only.
   struct Timers {
@@ -71,7 +73,6 @@ class QtScheduler final : public core::Scheduler {
   static void arm(Timers& timers);
   static void runDue(const std::weak_ptr<Timers>& timers);
 
-  QPointer<QObject> context_;
   std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
   std::shared_ptr<Timers> timers_ = std::make_shared<Timers>();
 };
