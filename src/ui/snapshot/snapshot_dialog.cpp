@@ -80,6 +80,8 @@ SnapshotDialog::SnapshotDialog(std::function<void()> onApply, std::function<void
   table_->horizontalHeader()->setFont(appFont(12, QFont::Medium));
   table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   table_->horizontalHeader()->setStretchLastSection(true);
+  // Headings sit over their values, which are left-aligned.
+  table_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   table_->setColumnWidth(0, 200);
   table_->setColumnWidth(1, 150);
   table_->setColumnWidth(2, 150);
