@@ -19,9 +19,16 @@ constexpr std::array<SnapshotSetting, 11> kSettings{{
     {ParameterType::usbAudioIFMode, "usbAudioIFMode", "Audio interface mode", true},
 }};
 
+constexpr std::array<std::string_view, kSnapshotEfxParamCount> kEfxLabels{
+    "Hall decay",  "Hall tone",   "Room decay",     "Room tone",  "Spring dwell",
+    "Spring tone", "Delay time",  "Delay feedback", "Echo time",  "Echo repeat",
+};
+
 }  // namespace
 
 std::span<const SnapshotSetting> snapshotSettings() { return kSettings; }
+
+std::span<const std::string_view, kSnapshotEfxParamCount> snapshotEfxParamLabels() { return kEfxLabels; }
 
 std::string_view modelName(midi::DeviceType model) {
   return model == midi::DeviceType::mirelMax ? "MirelMax" : "Mirel";

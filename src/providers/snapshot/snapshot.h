@@ -45,6 +45,10 @@ inline constexpr int kSnapshotEfxParamCount = 10;
 inline constexpr int kSnapshotAuxBusCount = 3;
 inline constexpr int kSnapshotClockChannelCount = 4;
 
+// What the user calls each effect parameter, in the order of Snapshot::efxParams:
+// "Hall decay", "Hall tone", "Room decay", …
+std::span<const std::string_view, kSnapshotEfxParamCount> snapshotEfxParamLabels();
+
 // Everything the editor can set on the device, as one value.
 struct Snapshot {
   midi::DeviceType model = midi::DeviceType::mirel;
