@@ -19,6 +19,7 @@ struct Editor::Parts {
 };
 
 Editor::Editor(QObject* application) : parts_(std::make_unique<Parts>(application)) {
+  parts_->host.startServices();
   // The main screen tells the user what to do when a plug-in could not be loaded.
   parts_->window = std::make_unique<ui::Main>(parts_->host.services());
   parts_->window->setWindowTitle("Mirel Editor");

@@ -26,7 +26,7 @@ struct ServiceHost::Parts {
   core::ServiceContainer services;
 };
 
-ServiceHost::ServiceHost(QObject* application, bool startServices) : parts_(std::make_unique<Parts>(application)) {
+ServiceHost::ServiceHost(QObject* application) : parts_(std::make_unique<Parts>(application)) {
   // The plug-ins are registered before any service exists, so their channels answer
   // from the first request on. A plug-in that cannot be loaded is logged, its channels
   // answer "not implemented", and the program tells the user what to do.
@@ -39,9 +39,10 @@ ServiceHost::ServiceHost(QObject* application, bool startServices) : parts_(std:
                                             sleep_wake_manager::SleepWakeManagerPlatform::instance(),
                                             std::make_shared<providers::BuildPackageInfo>(), parts_->clock,
                                             providers::LoadedPlugins{midiLoaded, sleepWakeLoaded}});
-  // Builds the device link and starts connecting; screens and commands only subscribe.
-  if (startServices) providers::startServices(parts_->services);
 }
+
+// Builds the device link and starts connecting; screens and commands only subscribe.
+void ServiceHost::startServices() { providers::startServices(parts_->services); }
 
 ServiceHost::~ServiceHost() = default;
 

@@ -45,9 +45,10 @@ int run(int argc, char** argv, const Options& options) {
     // Ctrl-C and SIGTERM end the event loop; everything below is torn down, so the
     // device's ports are closed.
     app::QuitOnSignals quitOnSignals(&application);
-    app::ServiceHost host(&application, Session::needsServices(options.command));
-    Session session(host.services(), options, Output{stdout, err},
-                    [](int exitCode) { QCoreApplication::exit(exitCode); });
+    app::ServiceHost host(&application);
+    Session session(
+        host.services(), [&host] { host.startServices(); }, options, Output{stdout, err},
+        [](int exitCode) { QCoreApplication::exit(exitCode); });
     // From inside the loop, so that a command that ends at once ends it.
     QTimer::singleShot(0, &application, [&session] { session.start(); });
     code = QCoreApplication::exec();

@@ -74,8 +74,15 @@ Value settingJson(const SettingValue& setting) {
   return Value::Object{{"key", setting.key}, {"label", setting.label}, {"value", std::move(value)}};
 }
 
+// UTF-8 code points, so that file names with accents line up.
+std::size_t characterCount(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
+  const std::size_t characters = characterCount(text);
+  if (characters < width) text.append(width - characters, ' ');
   return text;
 }
 
@@ -102,8 +109,13 @@ std::string stepLine(const providers::RestoreStep& step) {
 
 }  // namespace
 
-Session::Session(core::ServiceContainer& services, Options options, Output output, std::function<void(int)> finish)
-    : services_(services), options_(std::move(options)), output_(output), finish_(std::move(finish)) {}
+Session::Session(core::ServiceContainer& services, std::function<void()> startServices, Options options, Output output,
+                 std::function<void(int)> finish)
+    : services_(services),
+      startServices_(std::move(startServices)),
+      options_(std::move(options)),
+      output_(output),
+      finish_(std::move(finish)) {}
 
 Session::~Session() = default;
 
@@ -121,6 +133,9 @@ void Session::start() {
             lastFailure_ = event;
           }
         }));
+    // The monitor hears the link from its first message on.
+    if (options_.command == Command::monitor) monitor();
+    startServices_();
   }
   switch (options_.command) {
     case Command::ports: return ports();
@@ -129,7 +144,7 @@ void Session::start() {
     case Command::set: return set();
     case Command::backup: return backup();
     case Command::restore: return restore();
-    case Command::monitor: return monitor();
+    case Command::monitor: return;
     case Command::help:
     case Command::version: break;
   }
@@ -310,7 +325,7 @@ void Session::get() {
         std::size_t valueWidth = 0;
         for (const auto& v : values) {
           keyWidth = std::max(keyWidth, v.key.size());
-          valueWidth = std::max(valueWidth, v.value.size());
+          valueWidth = std::max(valueWidth, characterCount(v.value));
         }
         std::string text;
         for (const auto& v : values) text += padded(v.key, keyWidth + 2) + padded(v.value, valueWidth + 2) + v.label + "\n";

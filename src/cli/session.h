@@ -28,11 +28,13 @@ struct Output {
 // screens send), writes the result and reports the exit code to `finish`, once.
 // Every failure the user must know about is written to `err`.
 //
-// `services` (started, unless the command is `ports`) and the files outlive it. Loop
+// `services` (registered, not started: the session starts them with `startServices`
+// once it listens, unless the command does without) and the files outlive it. Loop
 // thread only.
 class Session {
  public:
-  Session(core::ServiceContainer& services, Options options, Output output, std::function<void(int)> finish);
+  Session(core::ServiceContainer& services, std::function<void()> startServices, Options options, Output output,
+          std::function<void(int)> finish);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -69,6 +71,7 @@ class Session {
   void done();
 
   core::ServiceContainer& services_;
+  std::function<void()> startServices_;
   Options options_;
   Output output_;
   std::function<void(int)> finish_;

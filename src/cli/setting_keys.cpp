@@ -5,25 +5,30 @@
 #include <charconv>
 #include <functional>
 
+#include "constants/midi_cc_number_table.h"
+
 namespace cli {
 namespace {
 
 using providers::Snapshot;
 
-// The largest value of a one-byte setting and of an effect parameter (two 7-bit bytes),
-// as a snapshot file allows them.
-constexpr int kByteMax = 127;
-constexpr int kEfxMax = 16383;
+// The values the editor offers: a pad's play mode (one-shot, loop, hold), its level
+// (-INF, -48 dB … +10 dB), a MIDI note, a clock sync channel (off, on).
+constexpr int kPlayModeMax = 2;
+constexpr int kPadLevelMax = 59;
+constexpr int kNoteMax = 127;
+constexpr int kOnOffMax = 1;
 constexpr std::size_t kMaxFileNameBytes = 1024;
 
-enum class Kind { number, noteOrNone, fileOrNone, preOrPost };
+enum class Kind { number, ccNumber, noteOrNone, fileOrNone, preOrPost };
 
 // One value of a snapshot: where it lives and what it may hold.
 struct Slot {
   std::string key;
   std::string label;
   Kind kind = Kind::number;
-  int max = kByteMax;
+  int min = 0;
+  int max = 0;
   std::function<std::string(const Snapshot&)> read;
   // Stores an already checked value.
   std::function<void(Snapshot&, std::string_view)> write;
@@ -51,10 +56,10 @@ int& grownTo(std::vector<int>& list, std::size_t i) {
   return list[i];
 }
 
-// A number: `get` reads it, `at` is where a new value goes.
-Slot numberSlot(std::string key, std::string label, int max, std::function<int(const Snapshot&)> get,
-                std::function<int&(Snapshot&)> at) {
-  return Slot{std::move(key), std::move(label), Kind::number, max,
+// A number from `min` to `max`: `get` reads it, `at` is where a new value goes.
+Slot numberSlot(std::string key, std::string label, int min, int max, std::function<int(const Snapshot&)> get,
+                std::function<int&(Snapshot&)> at, Kind kind = Kind::number) {
+  return Slot{std::move(key), std::move(label), kind, min, max,
               [get](const Snapshot& s) { return std::to_string(get(s)); },
               [at](Snapshot& s, std::string_view v) { at(s) = toInt(v); }};
 }
@@ -67,7 +72,7 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
     if (setting.mirelMaxOnly && !isMax) continue;
     const std::string key(setting.key);
     slots.push_back(numberSlot(
-        key, std::string(setting.label), kByteMax,
+        key, std::string(setting.label), 0, setting.max,
         [key](const Snapshot& s) {
           const auto it = s.settings.find(key);
           return it == s.settings.end() ? 0 : it->second;
@@ -78,7 +83,7 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
     for (std::size_t ch = 0; ch < providers::kSnapshotClockChannelCount; ++ch) {
       const std::string n = std::to_string(ch + 1);
       slots.push_back(numberSlot(
-          "midiClockSyncEnable." + n, "MIDI clock sync " + n, kByteMax,
+          "midiClockSyncEnable." + n, "MIDI clock sync " + n, 0, kOnOffMax,
           [ch](const Snapshot& s) { return valueAt(s.midiClockSyncEnable, ch); },
           [ch](Snapshot& s) -> int& { return grownTo(s.midiClockSyncEnable, ch); }));
     }
@@ -88,12 +93,12 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
     const std::string key = "pad" + n + ".";
     const std::string label = "Pad " + n + " ";
     slots.push_back(numberSlot(
-        key + "playMode", label + "play mode", kByteMax, [pad](const Snapshot& s) { return s.pads[pad].playMode; },
+        key + "playMode", label + "play mode", 0, kPlayModeMax, [pad](const Snapshot& s) { return s.pads[pad].playMode; },
         [pad](Snapshot& s) -> int& { return s.pads[pad].playMode; }));
     slots.push_back(numberSlot(
-        key + "level", label + "level", kByteMax, [pad](const Snapshot& s) { return s.pads[pad].level; },
+        key + "level", label + "level", 0, kPadLevelMax, [pad](const Snapshot& s) { return s.pads[pad].level; },
         [pad](Snapshot& s) -> int& { return s.pads[pad].level; }));
-    slots.push_back(Slot{key + "midiNote", label + "MIDI note", Kind::noteOrNone, kByteMax,
+    slots.push_back(Slot{key + "midiNote", label + "MIDI note", Kind::noteOrNone, 0, kNoteMax,
                          [pad](const Snapshot& s) {
                            const auto& note = s.pads[pad].midiNote;
                            return note ? std::to_string(*note) : std::string("none");
@@ -101,7 +106,7 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
                          [pad](Snapshot& s, std::string_view v) {
                            s.pads[pad].midiNote = v == "none" ? std::nullopt : std::optional<int>(toInt(v));
                          }});
-    slots.push_back(Slot{key + "file", label + "file", Kind::fileOrNone, 0,
+    slots.push_back(Slot{key + "file", label + "file", Kind::fileOrNone, 0, 0,
                          [pad](const Snapshot& s) { return s.pads[pad].file.value_or("none"); },
                          [pad](Snapshot& s, std::string_view v) {
                            s.pads[pad].file = v == "none" ? std::nullopt : std::optional<std::string>(v);
@@ -110,13 +115,14 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(snapshot.model.midiCcNumberCount()); ++i) {
     const std::string n = std::to_string(i + 1);
     slots.push_back(numberSlot(
-        "cc." + n, "MIDI CC map entry " + n, kByteMax, [i](const Snapshot& s) { return valueAt(s.midiCcNumbers, i); },
-        [i](Snapshot& s) -> int& { return grownTo(s.midiCcNumbers, i); }));
+        "cc." + n, "MIDI CC map entry " + n, 0, kNoteMax, [i](const Snapshot& s) { return valueAt(s.midiCcNumbers, i); },
+        [i](Snapshot& s) -> int& { return grownTo(s.midiCcNumbers, i); }, Kind::ccNumber));
   }
   const auto efxLabels = providers::snapshotEfxParamLabels();
+  const auto efxRanges = providers::snapshotEfxParamRanges();
   for (std::size_t i = 0; i < efxLabels.size(); ++i) {
     slots.push_back(numberSlot(
-        "efx." + lowerDotted(efxLabels[i]), std::string(efxLabels[i]), kEfxMax,
+        "efx." + lowerDotted(efxLabels[i]), std::string(efxLabels[i]), efxRanges[i].min, efxRanges[i].max,
         [i](const Snapshot& s) { return s.efxParams[i]; }, [i](Snapshot& s) -> int& { return s.efxParams[i]; }));
   }
   for (std::size_t bus = 0; bus < providers::kSnapshotAuxBusCount; ++bus) {
@@ -130,7 +136,7 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
       };
       const std::string b = std::to_string(bus + 1);
       const std::string c = std::to_string(ch + 1);
-      slots.push_back(Slot{"aux." + b + "." + c, "AUX" + b + " channel " + c, Kind::preOrPost, 1,
+      slots.push_back(Slot{"aux." + b + "." + c, "AUX" + b + " channel " + c, Kind::preOrPost, 0, 1,
                            [get](const Snapshot& s) { return std::string(get(s) == 1 ? "post" : "pre"); },
                            [at](Snapshot& s, std::string_view v) { at(s) = v == "post" ? 1 : 0; }});
     }
@@ -138,15 +144,28 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
   return slots;
 }
 
+bool inRange(const Slot& slot, std::string_view value) {
+  const auto v = wholeNumber(value);
+  return v && *v >= slot.min && *v <= slot.max;
+}
+
+bool offeredCcNumber(std::string_view value) {
+  const auto v = wholeNumber(value);
+  const auto& table = constants::MidiCcNumberTable::data;
+  return v && std::any_of(table.begin(), table.end(), [&](const constants::MidiCcNumber& cc) { return cc.value == *v; });
+}
+
 std::optional<std::string> whyInvalid(const Slot& slot, std::string_view value) {
-  const std::string range = "a whole number from 0 to " + std::to_string(slot.max);
+  const std::string range = "a whole number from " + std::to_string(slot.min) + " to " + std::to_string(slot.max);
   switch (slot.kind) {
     case Kind::number:
-      if (const auto v = wholeNumber(value); v && *v >= 0 && *v <= slot.max) return std::nullopt;
+      if (inRange(slot, value)) return std::nullopt;
       return range;
+    case Kind::ccNumber:
+      if (offeredCcNumber(value)) return std::nullopt;
+      return "0 (not mapped) or a control change number from 1 to 31, 33 to 95 or 102 to 119";
     case Kind::noteOrNone:
-      if (value == "none") return std::nullopt;
-      if (const auto v = wholeNumber(value); v && *v >= 0 && *v <= slot.max) return std::nullopt;
+      if (value == "none" || inRange(slot, value)) return std::nullopt;
       return range + " (a MIDI note) or none";
     case Kind::fileOrNone:
       if (!value.empty() && value.size() <= kMaxFileNameBytes) return std::nullopt;
@@ -164,7 +183,8 @@ std::vector<SettingValue> settingValues(const Snapshot& snapshot) {
   std::vector<SettingValue> values;
   for (const Slot& slot : slotsOf(snapshot)) {
     std::string value = slot.read(snapshot);
-    const bool isNumber = slot.kind == Kind::number || (slot.kind == Kind::noteOrNone && value != "none");
+    const bool isNumber =
+        slot.kind == Kind::number || slot.kind == Kind::ccNumber || (slot.kind == Kind::noteOrNone && value != "none");
     values.push_back({slot.key, slot.label, std::move(value), isNumber});
   }
   return values;

@@ -19,8 +19,10 @@ namespace cli {
 //   cc.1 … cc.N                   the MIDI CC map's entries (0: not mapped)
 //   efx.hall.decay, efx.hall.tone, efx.room.decay, …, efx.echo.repeat
 //   aux.1.1 … aux.3.N             aux bus, then channel: "pre" or "post"
-// Values are whole numbers, but a pad's MIDI note and file may be "none", an aux send
-// point is "pre" or "post" and a pad's file is its name on the SD card.
+// Values are whole numbers as the device codes them, in the ranges the editor offers
+// (a setting's options, a pad's level 0–59, an effect's dial, a CC number of the
+// mapping menus); a pad's MIDI note and file may be "none", an aux send point is "pre"
+// or "post" and a pad's file is its name on the SD card.
 struct SettingValue {
   std::string key;
   std::string label;  // what the user calls it: "Battery type", "Pad 2 level", …
@@ -40,7 +42,7 @@ struct SettingError {
 };
 
 // Sets `key` of `snapshot` to `value`, checked first: a key the model does not have, a
-// value out of the range a snapshot file allows, or a pad's MIDI note that another pad
+// value the editor does not offer for it, or a pad's MIDI note that another pad
 // plays on gives an error and leaves `snapshot` as it was. (Whether a pad's file is on
 // the SD card is for the device's list of files to say.)
 std::optional<SettingError> setValue(providers::Snapshot& snapshot, std::string_view key, std::string_view value);

@@ -27,20 +27,22 @@ Snapshot emptyOf(midi::DeviceType model) {
   return s;
 }
 
-// The same, every value different from the empty one and from each other where it can be.
+// The same, every value different from the empty one, and from each other where the
+// ranges allow.
 Snapshot filledOf(midi::DeviceType model) {
   Snapshot s = emptyOf(model);
-  int next = 1;
-  for (auto& [key, value] : s.settings) value = next++;
-  for (int& v : s.midiClockSyncEnable) v = next++;
-  for (int& v : s.midiCcNumbers) v = next++ % 128;
-  for (std::size_t i = 0; i < s.efxParams.size(); ++i) s.efxParams[i] = 1000 + static_cast<int>(i) * 1500;
+  for (const auto& setting : providers::snapshotSettings()) {
+    if (s.settings.count(std::string(setting.key))) s.settings[std::string(setting.key)] = setting.max;
+  }
+  for (int& v : s.midiClockSyncEnable) v = 1;
+  for (std::size_t i = 0; i < s.midiCcNumbers.size(); ++i) s.midiCcNumbers[i] = static_cast<int>(i % 31) + 1;
+  for (std::size_t i = 0; i < s.efxParams.size(); ++i) s.efxParams[i] = 11 + static_cast<int>(i);
   for (auto& bus : s.auxPrePost) {
     for (std::size_t ch = 0; ch < bus.size(); ch += 2) bus[ch] = 1;
   }
   for (std::size_t pad = 0; pad < s.pads.size(); ++pad) {
     const int p = static_cast<int>(pad);
-    s.pads[pad] = providers::SnapshotPad{p + 1, 100 + p, 60 + p, "take" + std::to_string(p + 1) + ".wav"};
+    s.pads[pad] = providers::SnapshotPad{p % 2 + 1, 50 + p, 60 + p, "take" + std::to_string(p + 1) + ".wav"};
   }
   return s;
 }
@@ -90,13 +92,13 @@ TEST(SettingValues, WriteValuesAsTheCommandLineTakesThem) {
     const auto it = std::find_if(values.begin(), values.end(), [&](const SettingValue& v) { return v.key == key; });
     return it == values.end() ? SettingValue{} : *it;
   };
-  EXPECT_EQ(find("pad2.level"), (SettingValue{"pad2.level", "Pad 2 level", "101", true}));
+  EXPECT_EQ(find("pad2.level"), (SettingValue{"pad2.level", "Pad 2 level", "51", true}));
   EXPECT_EQ(find("pad3.midiNote"), (SettingValue{"pad3.midiNote", "Pad 3 MIDI note", "none", false}));
   EXPECT_EQ(find("pad4.file"), (SettingValue{"pad4.file", "Pad 4 file", "none", false}));
   EXPECT_EQ(find("pad1.file"), (SettingValue{"pad1.file", "Pad 1 file", "take1.wav", false}));
   EXPECT_EQ(find("aux.1.1"), (SettingValue{"aux.1.1", "AUX1 channel 1", "post", false}));
   EXPECT_EQ(find("aux.1.2").value, "pre");
-  EXPECT_EQ(find("efx.spring.dwell"), (SettingValue{"efx.spring.dwell", "Spring dwell", "7000", true}));
+  EXPECT_EQ(find("efx.spring.dwell"), (SettingValue{"efx.spring.dwell", "Spring dwell", "15", true}));
   EXPECT_EQ(find("batteryType").label, "Battery type");
 }
 
@@ -123,15 +125,21 @@ TEST_P(AcceptedChange, ChangesThatValueOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Changes, AcceptedChange,
     testing::Values(
-        Change{"Setting", midi::DeviceType::mirel, "midiChannel", "15", [](Snapshot& s) { s.settings["midiChannel"] = 15; }},
-        Change{"ByteTop", midi::DeviceType::mirel, "pad4.level", "127", [](Snapshot& s) { s.pads[3].level = 127; }},
+        Change{"Setting", midi::DeviceType::mirel, "batteryType", "2", [](Snapshot& s) { s.settings["batteryType"] = 2; }},
+        Change{"LevelTop", midi::DeviceType::mirel, "pad4.level", "59", [](Snapshot& s) { s.pads[3].level = 59; }},
+        Change{"ChannelTop", midi::DeviceType::mirel, "midiChannel", "15", [](Snapshot& s) { s.settings["midiChannel"] = 15; }},
+        Change{"NoteTop", midi::DeviceType::mirel, "pad3.midiNote", "127", [](Snapshot& s) { s.pads[2].midiNote = 127; }},
+        Change{"CcNotMapped", midi::DeviceType::mirel, "cc.1", "0", [](Snapshot& s) { s.midiCcNumbers[0] = 0; }},
+        Change{"CcHighestOffered", midi::DeviceType::mirel, "cc.2", "119", [](Snapshot& s) { s.midiCcNumbers[1] = 119; }},
+        Change{"DelayTimeBottom", midi::DeviceType::mirel, "efx.delay.time", "10",
+               [](Snapshot& s) { s.efxParams[6] = 10; }},
         Change{"Note", midi::DeviceType::mirel, "pad2.midiNote", "0", [](Snapshot& s) { s.pads[1].midiNote = 0; }},
         Change{"File", midi::DeviceType::mirel, "pad1.file", "kick 01.wav",
                [](Snapshot& s) { s.pads[0].file = "kick 01.wav"; }},
         Change{"CcLast", midi::DeviceType::mirel, "cc." + std::to_string(midi::DeviceType::mirel.midiCcNumberCount()),
                "7", [](Snapshot& s) { s.midiCcNumbers.back() = 7; }},
-        Change{"EffectTop", midi::DeviceType::mirel, "efx.echo.repeat", "16383",
-               [](Snapshot& s) { s.efxParams[9] = 16383; }},
+        Change{"EffectTop", midi::DeviceType::mirel, "efx.echo.time", "2000",
+               [](Snapshot& s) { s.efxParams[8] = 2000; }},
         Change{"AuxPost", midi::DeviceType::mirelMax, "aux.3.2", "post", [](Snapshot& s) { s.auxPrePost[2][1] = 1; }},
         Change{"MaxOnlySetting", midi::DeviceType::mirelMax, "usbAudioIFMode", "1",
                [](Snapshot& s) { s.settings["usbAudioIFMode"] = 1; }},
@@ -179,12 +187,21 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"AuxBusFour", kMax, "aux.4.1", "pre", kUnknown, "has no setting"},
         Refusal{"AuxChannelPastTheModel", kMirel, "aux.1." + std::to_string(kMirel.channelCount() + 1), "pre", kUnknown,
                 "has no setting"},
-        Refusal{"ByteTooLarge", kMirel, "batteryType", "128", kInvalid, "a whole number from 0 to 127"},
-        Refusal{"Negative", kMirel, "pad1.level", "-1", kInvalid, "from 0 to 127"},
+        Refusal{"OptionPastTheLast", kMirel, "batteryType", "3", kInvalid, "a whole number from 0 to 2"},
+        Refusal{"ChannelPastTheLast", kMax, "midiChannel", "16", kInvalid, "from 0 to 15"},
+        Refusal{"MaxOptionPastTheLast", kMax, "monitorPoint", "3", kInvalid, "from 0 to 2"},
+        Refusal{"LevelPastTheTop", kMirel, "pad1.level", "60", kInvalid, "from 0 to 59"},
+        Refusal{"PlayModePastTheLast", kMirel, "pad1.playMode", "3", kInvalid, "from 0 to 2"},
+        Refusal{"ClockOnOff", kMax, "midiClockSyncEnable.1", "2", kInvalid, "from 0 to 1"},
+        Refusal{"Negative", kMirel, "pad1.level", "-1", kInvalid, "from 0 to 59"},
         Refusal{"NotANumber", kMirel, "midiChannel", "12x", kInvalid, "\"12x\" is no value for midiChannel"},
-        Refusal{"Empty", kMirel, "midiChannel", "", kInvalid, "from 0 to 127"},
-        Refusal{"Huge", kMirel, "midiChannel", "99999999999999999999", kInvalid, "from 0 to 127"},
-        Refusal{"EffectTooLarge", kMirel, "efx.hall.decay", "16384", kInvalid, "from 0 to 16383"},
+        Refusal{"Empty", kMirel, "midiChannel", "", kInvalid, "from 0 to 15"},
+        Refusal{"Huge", kMirel, "midiChannel", "99999999999999999999", kInvalid, "from 0 to 15"},
+        Refusal{"NotePastTheTop", kMirel, "pad1.midiNote", "128", kInvalid, "from 0 to 127 (a MIDI note) or none"},
+        Refusal{"CcNeverOffered", kMirel, "cc.1", "32", kInvalid, "1 to 31, 33 to 95 or 102 to 119"},
+        Refusal{"CcChannelMode", kMirel, "cc.1", "120", kInvalid, "102 to 119"},
+        Refusal{"EffectPastTheDial", kMirel, "efx.hall.decay", "101", kInvalid, "from 0 to 100"},
+        Refusal{"TimeBelowTheDial", kMirel, "efx.echo.time", "9", kInvalid, "from 10 to 2000"},
         Refusal{"AuxNumber", kMirel, "aux.1.1", "1", kInvalid, "pre or post"},
         Refusal{"NoteWord", kMirel, "pad1.midiNote", "C4", kInvalid, "or none"},
         Refusal{"NoteOfAnotherPad", kMirel, "pad1.midiNote", "61", kInvalid, "Pad 2 already plays on MIDI note 61"},
