@@ -343,7 +343,12 @@ void Session::set() {
   // key no model has, or a value out of range, is refused at once.
   providers::Snapshot any;
   any.model = midi::DeviceType::mirelMax;
-  if (const auto error = setValue(any, key, value)) return fail(kExitUsage, error->message);
+  if (const auto error = setValue(any, key, value)) {
+    if (error->kind == SettingError::Kind::unknownKey) {
+      return fail(kExitUsage, "There is no setting \"" + key + "\". \"mirel-cli get\" lists every key.");
+    }
+    return fail(kExitUsage, error->message);
+  }
 
   whenReady([this, key, value] {
     capture([this, key, value](const providers::Snapshot& current) {
@@ -450,6 +455,7 @@ void Session::apply(const providers::RestorePlan& plan, std::function<void()> do
           std::fputs(("[" + std::to_string(i + 1) + "/" + std::to_string(progress.total) + "] " + stepLine(step) + "\n")
                          .c_str(),
                      output_.err);
+          std::fflush(output_.err);
         }
         progress_ = progress;
         if (!progress.finished) return;
