@@ -244,8 +244,14 @@ void Session::ports() {
                             "MIDI outputs (to devices):\n" + portLines(outputs, output) +
                             (found ? "The Mirel: " + input->name + " / " + output->name + "\n" : ""));
                     }
-                    if (!found) return fail(kExitNoDevice, std::string(kNoDevice));
-                    done();
+                    if (found) return done();
+                    if (!inputs.empty() || !outputs.empty()) return fail(kExitNoDevice, std::string(kNoDevice));
+                    // No port at all: say whether a MIDI system answers, as the main screen does.
+                    work_ = services_.get<midi_connection::MidiConnection>().getMidiSystems().listen(
+                        [this](const std::vector<std::string>& systems) {
+                          fail(kExitNoDevice, std::string(systems.empty() ? kNoMidiSystem : kNoDevice));
+                        },
+                        [this](const core::Error&) { fail(kExitNoDevice, std::string(kNoDevice)); });
                   },
                   [this](const core::Error&) { fail(kExitNoDevice, std::string(kNoMidiSystem)); });
 }
