@@ -6,18 +6,15 @@
 #include <functional>
 
 #include "constants/midi_cc_number_table.h"
+#include "providers/snapshot/value_ranges.h"
 
 namespace cli {
 namespace {
 
 using providers::Snapshot;
 
-// The values the editor offers: a pad's play mode (one-shot, loop, hold), its level
-// (-INF, -48 dB … +10 dB), a MIDI note, a clock sync channel (off, on).
-constexpr int kPlayModeMax = 2;
-constexpr int kPadLevelMax = 59;
-constexpr int kNoteMax = 127;
-constexpr int kOnOffMax = 1;
+using providers::ValueRange;
+
 constexpr std::size_t kMaxFileNameBytes = 1024;
 
 enum class Kind { number, ccNumber, noteOrNone, fileOrNone, preOrPost };
@@ -57,9 +54,9 @@ int& grownTo(std::vector<int>& list, std::size_t i) {
 }
 
 // A number from `min` to `max`: `get` reads it, `at` is where a new value goes.
-Slot numberSlot(std::string key, std::string label, int min, int max, std::function<int(const Snapshot&)> get,
+Slot numberSlot(std::string key, std::string label, ValueRange range, std::function<int(const Snapshot&)> get,
                 std::function<int&(Snapshot&)> at, Kind kind = Kind::number) {
-  return Slot{std::move(key), std::move(label), kind, min, max,
+  return Slot{std::move(key), std::move(label), kind, range.min, range.max,
               [get](const Snapshot& s) { return std::to_string(get(s)); },
               [at](Snapshot& s, std::string_view v) { at(s) = toInt(v); }};
 }
@@ -72,7 +69,7 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
     if (setting.mirelMaxOnly && !isMax) continue;
     const std::string key(setting.key);
     slots.push_back(numberSlot(
-        key, std::string(setting.label), 0, setting.max,
+        key, std::string(setting.label), providers::settingRange(setting.type).value_or(ValueRange{0, 127}),
         [key](const Snapshot& s) {
           const auto it = s.settings.find(key);
           return it == s.settings.end() ? 0 : it->second;
@@ -83,7 +80,7 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
     for (std::size_t ch = 0; ch < providers::kSnapshotClockChannelCount; ++ch) {
       const std::string n = std::to_string(ch + 1);
       slots.push_back(numberSlot(
-          "midiClockSyncEnable." + n, "MIDI clock sync " + n, 0, kOnOffMax,
+          "midiClockSyncEnable." + n, "MIDI clock sync " + n, providers::kOnOffRange,
           [ch](const Snapshot& s) { return valueAt(s.midiClockSyncEnable, ch); },
           [ch](Snapshot& s) -> int& { return grownTo(s.midiClockSyncEnable, ch); }));
     }
@@ -93,12 +90,12 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
     const std::string key = "pad" + n + ".";
     const std::string label = "Pad " + n + " ";
     slots.push_back(numberSlot(
-        key + "playMode", label + "play mode", 0, kPlayModeMax, [pad](const Snapshot& s) { return s.pads[pad].playMode; },
+        key + "playMode", label + "play mode", providers::kPadPlayModeRange, [pad](const Snapshot& s) { return s.pads[pad].playMode; },
         [pad](Snapshot& s) -> int& { return s.pads[pad].playMode; }));
     slots.push_back(numberSlot(
-        key + "level", label + "level", 0, kPadLevelMax, [pad](const Snapshot& s) { return s.pads[pad].level; },
+        key + "level", label + "level", providers::kPadLevelRange, [pad](const Snapshot& s) { return s.pads[pad].level; },
         [pad](Snapshot& s) -> int& { return s.pads[pad].level; }));
-    slots.push_back(Slot{key + "midiNote", label + "MIDI note", Kind::noteOrNone, 0, kNoteMax,
+    slots.push_back(Slot{key + "midiNote", label + "MIDI note", Kind::noteOrNone, providers::kMidiNoteRange.min, providers::kMidiNoteRange.max,
                          [pad](const Snapshot& s) {
                            const auto& note = s.pads[pad].midiNote;
                            return note ? std::to_string(*note) : std::string("none");
@@ -115,14 +112,14 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(snapshot.model.midiCcNumberCount()); ++i) {
     const std::string n = std::to_string(i + 1);
     slots.push_back(numberSlot(
-        "cc." + n, "MIDI CC map entry " + n, 0, kNoteMax, [i](const Snapshot& s) { return valueAt(s.midiCcNumbers, i); },
+        "cc." + n, "MIDI CC map entry " + n, ValueRange{0, 127}, [i](const Snapshot& s) { return valueAt(s.midiCcNumbers, i); },
         [i](Snapshot& s) -> int& { return grownTo(s.midiCcNumbers, i); }, Kind::ccNumber));
   }
-  const auto efxLabels = providers::snapshotEfxParamLabels();
-  const auto efxRanges = providers::snapshotEfxParamRanges();
-  for (std::size_t i = 0; i < efxLabels.size(); ++i) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(providers::kSnapshotEfxParamCount); ++i) {
+    const auto position = static_cast<int>(i);
+    const std::string_view label = providers::efxParamLabel(position);
     slots.push_back(numberSlot(
-        "efx." + lowerDotted(efxLabels[i]), std::string(efxLabels[i]), efxRanges[i].min, efxRanges[i].max,
+        "efx." + lowerDotted(label), std::string(label), providers::efxParamRange(position),
         [i](const Snapshot& s) { return s.efxParams[i]; }, [i](Snapshot& s) -> int& { return s.efxParams[i]; }));
   }
   for (std::size_t bus = 0; bus < providers::kSnapshotAuxBusCount; ++bus) {

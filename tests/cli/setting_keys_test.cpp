@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "providers/snapshot/value_ranges.h"
+
 namespace cli {
 namespace {
 
@@ -32,7 +34,9 @@ Snapshot emptyOf(midi::DeviceType model) {
 Snapshot filledOf(midi::DeviceType model) {
   Snapshot s = emptyOf(model);
   for (const auto& setting : providers::snapshotSettings()) {
-    if (s.settings.count(std::string(setting.key))) s.settings[std::string(setting.key)] = setting.max;
+    if (s.settings.count(std::string(setting.key))) {
+      s.settings[std::string(setting.key)] = providers::settingRange(setting.type).value().max;
+    }
   }
   for (int& v : s.midiClockSyncEnable) v = 1;
   for (std::size_t i = 0; i < s.midiCcNumbers.size(); ++i) s.midiCcNumbers[i] = static_cast<int>(i % 31) + 1;

@@ -85,7 +85,7 @@ class Planner {
       const int stored = then_.efxParams[i];
       if (now_.efxParams[i] == stored) continue;
       const int index = static_cast<int>(i);
-      add(std::string(snapshotEfxParamLabels()[i]), number(now_.efxParams[i]), number(stored),
+      add(std::string(efxParamLabel(index)), number(now_.efxParams[i]), number(stored),
           ParameterChange(ParameterType::efxParam,
                           parameter::EfxParamData(index / 2, index & 1, stored & 0x7F, (stored >> 7) & 0x7F)));
     }

@@ -6,17 +6,17 @@ namespace {
 using parameter::ParameterType;
 
 constexpr std::array<SnapshotSetting, 11> kSettings{{
-    {ParameterType::batteryType, "batteryType", "Battery type", false, 2},
-    {ParameterType::autoPowerOff, "autoPowerOff", "Auto power off", false, 1},
-    {ParameterType::mixerControlViaMidi, "mixerControlViaMidi", "Mixer control via MIDI", false, 1},
-    {ParameterType::recorderMode, "recorderMode", "Recorder mode", false, 1},
-    {ParameterType::midiOutMode, "midiOutMode", "MIDI out mode", false, 1},
-    {ParameterType::midiChannel, "midiChannel", "MIDI channel", false, 15},
-    {ParameterType::usbMixMinus, "usbMixMinus", "USB mix minus", true, 1},
-    {ParameterType::midiClockSyncSource, "midiClockSyncSource", "MIDI clock source", true, 2},
-    {ParameterType::monitorPoint, "monitorPoint", "Monitor point", true, 2},
-    {ParameterType::subOutPoint, "subOutPoint", "Sub out point", true, 2},
-    {ParameterType::usbAudioIFMode, "usbAudioIFMode", "Audio interface mode", true, 1},
+    {ParameterType::batteryType, "batteryType", "Battery type", false},
+    {ParameterType::autoPowerOff, "autoPowerOff", "Auto power off", false},
+    {ParameterType::mixerControlViaMidi, "mixerControlViaMidi", "Mixer control via MIDI", false},
+    {ParameterType::recorderMode, "recorderMode", "Recorder mode", false},
+    {ParameterType::midiOutMode, "midiOutMode", "MIDI out mode", false},
+    {ParameterType::midiChannel, "midiChannel", "MIDI channel", false},
+    {ParameterType::usbMixMinus, "usbMixMinus", "USB mix minus", true},
+    {ParameterType::midiClockSyncSource, "midiClockSyncSource", "MIDI clock source", true},
+    {ParameterType::monitorPoint, "monitorPoint", "Monitor point", true},
+    {ParameterType::subOutPoint, "subOutPoint", "Sub out point", true},
+    {ParameterType::usbAudioIFMode, "usbAudioIFMode", "Audio interface mode", true},
 }};
 
 constexpr std::array<std::string_view, kSnapshotEfxParamCount> kEfxLabels{
@@ -24,18 +24,14 @@ constexpr std::array<std::string_view, kSnapshotEfxParamCount> kEfxLabels{
     "Spring tone", "Delay time",  "Delay feedback", "Echo time",  "Echo repeat",
 };
 
-constexpr std::array<ValueRange, kSnapshotEfxParamCount> kEfxRanges{{
-    {0, 100}, {0, 100}, {0, 100}, {0, 100}, {0, 100},
-    {0, 100}, {10, 2000}, {0, 100}, {10, 2000}, {0, 100},
-}};
-
 }  // namespace
 
 std::span<const SnapshotSetting> snapshotSettings() { return kSettings; }
 
-std::span<const std::string_view, kSnapshotEfxParamCount> snapshotEfxParamLabels() { return kEfxLabels; }
-
-std::span<const ValueRange, kSnapshotEfxParamCount> snapshotEfxParamRanges() { return kEfxRanges; }
+std::string_view efxParamLabel(int position) {
+  if (position < 0 || position >= kSnapshotEfxParamCount) return "Effect parameter";
+  return kEfxLabels[static_cast<std::size_t>(position)];
+}
 
 std::string_view modelName(midi::DeviceType model) {
   return model == midi::DeviceType::mirelMax ? "MirelMax" : "Mirel";

@@ -17,14 +17,12 @@ namespace providers {
 inline constexpr int kSnapshotFormatVersion = 1;
 
 // A one-byte setting the snapshot keeps: its parameter, its name in the file, what the
-// user calls it, whether only the MirelMax has it, and the highest value the editor
-// offers for it (the lowest is 0).
+// user calls it, and whether only the MirelMax has it.
 struct SnapshotSetting {
   parameter::ParameterType type;
   std::string_view key;
   std::string_view label;
   bool mirelMaxOnly;
-  int max;
 };
 
 // Every one-byte setting a snapshot holds, in the order a restore sends them. The
@@ -44,20 +42,10 @@ struct SnapshotPad {
 
 inline constexpr int kSnapshotPadCount = 4;
 inline constexpr int kSnapshotEfxParamCount = 10;
+// What the user calls the effect parameter at `position` (effect × 2 + parameter).
+std::string_view efxParamLabel(int position);
 inline constexpr int kSnapshotAuxBusCount = 3;
 inline constexpr int kSnapshotClockChannelCount = 4;
-
-// What the user calls each effect parameter, in the order of Snapshot::efxParams:
-// "Hall decay", "Hall tone", "Room decay", …
-std::span<const std::string_view, kSnapshotEfxParamCount> snapshotEfxParamLabels();
-
-// The values the device takes for each effect parameter, in the same order: decay, dwell,
-// tone, feedback and repeat 0–100, the delay and echo times 10–2000 (milliseconds).
-struct ValueRange {
-  int min;
-  int max;
-};
-std::span<const ValueRange, kSnapshotEfxParamCount> snapshotEfxParamRanges();
 
 // Everything the editor can set on the device, as one value.
 struct Snapshot {
