@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "e2e/editor_rig.h"
@@ -182,6 +183,31 @@ TEST_F(CliAndDevice, BacksUpAndRestoresWhatChanged) {
   const CliRun damaged = cli({"restore", folder() + "/sim.out"});
   EXPECT_EQ(damaged.code, 5);
   EXPECT_THAT(damaged.err, testing::HasSubstr("Nothing was changed."));
+}
+
+// A snapshot may hold what this device refuses (a level above its top, written by hand):
+// the restore stops there, says what was applied, and exits 4.
+TEST_F(CliAndDevice, RestoreStopsAtTheFirstRefusal) {
+  startMax();
+  const std::string file = folder() + "/backup.json";
+  ASSERT_EQ(cli({"backup", file}).code, 0);
+  const std::string text = fileText(file);
+  const std::regex firstLevel("\"level\": [0-9]+");
+  ASSERT_TRUE(std::regex_search(text, firstLevel));
+  std::ofstream(file) << std::regex_replace(text, firstLevel, "\"level\": 99", std::regex_constants::format_first_only);
+  const std::vector<std::string> levels = simSettings("soundPadLevel");
+  // A setting that differs too, and goes first.
+  const Value stored = parsed(text);
+  const Value* settings = stored.find("settings");
+  const Value* battery = settings ? settings->find("batteryType") : nullptr;
+  ASSERT_TRUE(battery && battery->asInt());
+  sim("set batteryType " + std::string(*battery->asInt() == 1 ? "2" : "1"));
+
+  const CliRun restore = cli({"restore", file});
+  EXPECT_EQ(restore.code, 4);
+  EXPECT_THAT(restore.err, testing::HasSubstr("The device refused Pad 1 level. 1 of 2 changes were applied."));
+  EXPECT_THAT(restore.err, testing::HasSubstr("[1/2] Battery type"));
+  EXPECT_EQ(simSettings("soundPadLevel"), levels);
 }
 
 TEST_F(CliAndDevice, MonitorsAsTrafficLogLinesUntilInterrupted) {
