@@ -6,7 +6,7 @@
 #include "app/editor.h"
 #include "app/first_paint_log.h"
 #include "app/qt_window_placement.h"
-#include "app/quit_on_signals.h"
+#include "app_host/quit_on_signals.h"
 #include "app/window_centering.h"
 #include "ui/main/main.h"
 #include "ui/shared/look.h"

@@ -1,14 +1,6 @@
 #include "app/editor.h"
 
-#include "channels/messenger.h"
-#include "channels/plugin_loader.h"
-#include "core/scheduler.h"
-#include "midi_connection/midi_connection_platform.h"
-#include "providers/graph/service_graph.h"
-#include "providers/platform/local_clock.h"
-#include "providers/platform/package_info.h"
-#include "qt_loop/qt_scheduler.h"
-#include "sleep_wake_manager/sleep_wake_manager_platform.h"
+#include "app_host/service_host.h"
 #include "ui/main/main.h"
 
 namespace app {
@@ -18,38 +10,18 @@ constexpr int initialWidth = 1280;
 constexpr int initialHeight = 800;
 }  // namespace
 
-// Members go in reverse order: the window first, the scheduler last.
+// Members go in reverse order: the window first, the services last.
 struct Editor::Parts {
-  explicit Parts(QObject* application)
-      : scheduler(application),
-        useScheduler(scheduler),
-        plugins(channels::platformMessenger().plugins(), channels::defaultPluginFolder()) {}
+  explicit Parts(QObject* application) : host(application) {}
 
-  qt_loop::QtScheduler scheduler;
-  core::ScopedScheduler useScheduler;
-  channels::PluginLoader plugins;
-  providers::SystemLocalClock clock;
-  core::ServiceContainer services;
+  ServiceHost host;
   std::unique_ptr<ui::Main> window;
 };
 
 Editor::Editor(QObject* application) : parts_(std::make_unique<Parts>(application)) {
-  // The plug-ins are registered before any service exists, so their channels answer
-  // from the first request on. A plug-in that cannot be loaded is logged, its channels
-  // answer "not implemented", and the main screen tells the user what to do.
-  const std::vector<channels::PluginDescription>& described = channels::editorPlugins();  // MIDI, sleep/wake
-  const bool midiLoaded = parts_->plugins.load(described.at(0));
-  const bool sleepWakeLoaded = parts_->plugins.load(described.at(1));
-
-  providers::registerServiceGraph(
-      parts_->services, providers::Platform{midi_connection::MidiConnectionPlatform::instance(),
-                                            sleep_wake_manager::SleepWakeManagerPlatform::instance(),
-                                            std::make_shared<providers::BuildPackageInfo>(), parts_->clock,
-                                            providers::LoadedPlugins{midiLoaded, sleepWakeLoaded}});
-  // Builds the device link and starts connecting; the screens only subscribe.
-  providers::startServices(parts_->services);
-
-  parts_->window = std::make_unique<ui::Main>(parts_->services);
+  parts_->host.startServices();
+  // The main screen tells the user what to do when a plug-in could not be loaded.
+  parts_->window = std::make_unique<ui::Main>(parts_->host.services());
   parts_->window->setWindowTitle("Mirel Editor");
   parts_->window->resize(initialWidth, initialHeight);
 }
@@ -58,6 +30,6 @@ Editor::~Editor() = default;
 
 ui::Main& Editor::window() { return *parts_->window; }
 
-core::ServiceContainer& Editor::services() { return parts_->services; }
+core::ServiceContainer& Editor::services() { return parts_->host.services(); }
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The README is true: every picture it shows exists, every option it gives mirel-sim
-# or mirel-editor exists, its private-server recipe works as written (server name
+# The README is true: every picture it shows exists, every option it gives mirel-sim,
+# mirel-editor or mirel-cli exists, its private-server recipe works as written (server name
 # aside), and its example script runs on a real JACK server without one refused line.
 #   readme_test.sh <source dir> <build dir>
 set -euo pipefail
@@ -19,7 +19,7 @@ check_options() {
   help=$("$binary" --help)
   while read -r option; do
     grep -q -- "$option" <<<"$help" || fail "the README gives $program $option, which it does not know"
-  done < <(grep -o "bin/$program [^\`]*\|^$program [^\`]*\|pw-jack $program[^\`]*" "$readme" | grep -o -- '--[a-z][a-z0-9-]*' | sort -u)
+  done < <(grep -o "bin/$program [^\`]*\|^$program [^\`]*\|^\\$ $program [^\`]*\|\`$program [^\`]*\|pw-jack $program[^\`]*" "$readme" | grep -o -- '--[a-z][a-z0-9-]*' | sort -u)
 }
 # Every picture it shows is there.
 while read -r image; do
@@ -28,6 +28,7 @@ done < <(grep -o 'docs/images/[A-Za-z0-9_-]*\.png' "$readme" | sort -u)
 
 check_options mirel-sim "$sim"
 check_options mirel-editor "$editor"
+if [ -x "$build/bin/mirel-cli" ]; then check_options mirel-cli "$build/bin/mirel-cli"; fi
 
 # The private-server recipe.
 recipe=$(grep -m1 '^jackd -n mirel-private ' "$readme") || fail "the README's private JACK server line is gone"

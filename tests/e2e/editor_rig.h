@@ -82,6 +82,8 @@ class EditorAndDevice : public testing::Test {
   std::vector<std::string> editorPorts() const;
 
   static dbus_test::PrivateSystemBus& bus() { return *bus_; }
+  // The test's folder: its logs (the simulator's output is sim.out), files it writes.
+  const std::string& folder() const { return folder_; }
   dbus_test::FakeLogind& logind() { return *logind_; }
 
  private:

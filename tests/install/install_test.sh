@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The editor installed as a desktop program: `cmake --install` into a scratch prefix and
-# the Debian package unpacked into a scratch root both run `mirel-editor --version` and
-# `mirel-sim --help`, hold the plug-ins where the editor looks for them, and carry a
-# desktop entry and AppStream metainfo that validate.
+# the Debian package unpacked into a scratch root both run `mirel-editor --version`,
+# `mirel-sim --help` and `mirel-cli --version`, hold the plug-ins where the editor and
+# mirel-cli look for them, and carry a desktop entry and AppStream metainfo that validate.
 #   install_test.sh <build dir>
 set -euo pipefail
 build=$1
@@ -20,6 +20,15 @@ check_tree() {  # <prefix> <what>
   [[ $version == "Mirel Editor "[0-9]* ]] || fail "$what: mirel-editor --version says $version"
   [[ $help == *--version* ]] || fail "$what: mirel-editor --help"
   [[ $simHelp == *"Usage: mirel-sim"* ]] || fail "$what: mirel-sim --help"
+  [[ $("$prefix/bin/mirel-cli" --version) == "mirel-cli "[0-9]* ]] || fail "$what: mirel-cli --version"
+  # mirel-cli loads the editor's plug-ins from the installed folder (no device here:
+  # it ends with 3 after its time-out, and starts no JACK server of its own).
+  local cliStatus=0 cliLog
+  cliLog=$(mktemp "$scratch/cli-XXXXXX.log")
+  JACK_NO_START_SERVER=1 "$prefix/bin/mirel-cli" info --timeout 0.5 --log "$cliLog" 2>/dev/null || cliStatus=$?
+  [ "$cliStatus" = 3 ] || fail "$what: mirel-cli info without a device ended with $cliStatus, not 3"
+  ! grep -q "Failed to load plug-in" "$cliLog" || fail "$what: mirel-cli: $(cat "$cliLog")"
+  grep -q "Loaded plug-in" "$cliLog" || fail "$what: mirel-cli loaded no plug-in"
   for plugin in libferry.so libvigil.so; do
     [ -f "$prefix/lib/mirel-editor/$plugin" ] || fail "$what: no lib/mirel-editor/$plugin"
   done

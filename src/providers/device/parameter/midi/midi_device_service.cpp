@@ -62,6 +62,14 @@ std::optional<MidiDevice> MidiDeviceService::findTargetDevice(const std::vector<
   return std::nullopt;
 }
 
+std::optional<MidiDevice> MidiDeviceService::findDeviceInput(const std::vector<MidiDevice>& inputs) {
+  return findTargetDevice(inputs, {"Editor", "MIDIIN3"});
+}
+
+std::optional<MidiDevice> MidiDeviceService::findDeviceOutput(const std::vector<MidiDevice>& outputs) {
+  return findTargetDevice(outputs, {"Editor", "MIDIOUT3"});
+}
+
 core::Stream<core::Unit> MidiDeviceService::connect(bool forceReconnect) {
   auto lists = core::both(connection_.getMidiDevices(Direction::input), connection_.getMidiDevices(Direction::output));
   return core::launch(lists.switchMap([this, forceReconnect](const PortLists& ports) {
@@ -97,8 +105,8 @@ core::Stream<core::Unit> MidiDeviceService::connectWith(const PortLists& ports, 
                  .map([](const std::pair<core::Unit, core::Unit>&) { return core::Unit{}; });
   }
 
-  const auto input = findTargetDevice(inputs, {"Editor", "MIDIIN3"});
-  const auto output = findTargetDevice(outputs, {"Editor", "MIDIOUT3"});
+  const auto input = findDeviceInput(inputs);
+  const auto output = findDeviceOutput(outputs);
   if (!input || !output) {
     core::log("Target device not found.");
     return before;

@@ -61,6 +61,11 @@ class MidiDeviceService {
   // fails: without a pair nothing is sent.
   core::Stream<core::Unit> sendMessage(const std::vector<int>& msg, bool showLog = true);
 
+  // The device's editor ports among the listed ones (see the pair above), or none.
+  static std::optional<midi_connection::MidiDevice> findDeviceInput(
+      const std::vector<midi_connection::MidiDevice>& inputs);
+  static std::optional<midi_connection::MidiDevice> findDeviceOutput(
+      const std::vector<midi_connection::MidiDevice>& outputs);
   // The first port whose name contains "Mirel" and one of `words`, or none.
   static std::optional<midi_connection::MidiDevice> findTargetDevice(
       const std::vector<midi_connection::MidiDevice>& ports, const std::vector<std::string>& words);

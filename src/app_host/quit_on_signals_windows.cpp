@@ -1,4 +1,4 @@
-#include "app/quit_on_signals.h"
+#include "app_host/quit_on_signals.h"
 
 namespace app {
 
