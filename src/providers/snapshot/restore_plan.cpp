@@ -12,11 +12,6 @@ namespace {
 using parameter::ParameterChange;
 using parameter::ParameterType;
 
-constexpr std::array<std::string_view, kSnapshotEfxParamCount> kEfxLabels{
-    "Hall decay",  "Hall tone",   "Room decay",     "Room tone",  "Spring dwell",
-    "Spring tone", "Delay time",  "Delay feedback", "Echo time",  "Echo repeat",
-};
-
 std::string number(int v) { return std::to_string(v); }
 std::string padLabel(int pad, std::string_view what) { return "Pad " + std::to_string(pad + 1) + " " + std::string(what); }
 std::string noteText(const std::optional<int>& note) { return note ? std::to_string(*note) : "None"; }
@@ -90,7 +85,7 @@ class Planner {
       const int stored = then_.efxParams[i];
       if (now_.efxParams[i] == stored) continue;
       const int index = static_cast<int>(i);
-      add(std::string(kEfxLabels[i]), number(now_.efxParams[i]), number(stored),
+      add(std::string(efxParamLabel(index)), number(now_.efxParams[i]), number(stored),
           ParameterChange(ParameterType::efxParam,
                           parameter::EfxParamData(index / 2, index & 1, stored & 0x7F, (stored >> 7) & 0x7F)));
     }

@@ -19,9 +19,19 @@ constexpr std::array<SnapshotSetting, 11> kSettings{{
     {ParameterType::usbAudioIFMode, "usbAudioIFMode", "Audio interface mode", true},
 }};
 
+constexpr std::array<std::string_view, kSnapshotEfxParamCount> kEfxLabels{
+    "Hall decay",  "Hall tone",   "Room decay",     "Room tone",  "Spring dwell",
+    "Spring tone", "Delay time",  "Delay feedback", "Echo time",  "Echo repeat",
+};
+
 }  // namespace
 
 std::span<const SnapshotSetting> snapshotSettings() { return kSettings; }
+
+std::string_view efxParamLabel(int position) {
+  if (position < 0 || position >= kSnapshotEfxParamCount) return "Effect parameter";
+  return kEfxLabels[static_cast<std::size_t>(position)];
+}
 
 std::string_view modelName(midi::DeviceType model) {
   return model == midi::DeviceType::mirelMax ? "MirelMax" : "Mirel";

@@ -42,6 +42,8 @@ struct SnapshotPad {
 
 inline constexpr int kSnapshotPadCount = 4;
 inline constexpr int kSnapshotEfxParamCount = 10;
+// What the user calls the effect parameter at `position` (effect × 2 + parameter).
+std::string_view efxParamLabel(int position);
 inline constexpr int kSnapshotAuxBusCount = 3;
 inline constexpr int kSnapshotClockChannelCount = 4;
 
