@@ -106,7 +106,6 @@ MainHeader::MainHeader(QWidget* parent)
   row->addSpacing(24);
   row->addWidget(connectedLabel_, 0, Qt::AlignVCenter);
   row->addStretch(1);
-  historyText_->setAccessibleName("Last undo");
   row->addWidget(historyText_, 0, Qt::AlignVCenter);
   row->addSpacing(8);
   row->addWidget(undoButton_, 0, Qt::AlignVCenter);
