@@ -239,6 +239,8 @@ void undoRedo(Shots& shots) {
   shots.advance(100);
   main.header()->undoButton()->click();
   shots.advance(100);
+  // The keys used by the shots before left the focus outline on; this one is of the mouse.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
   shots.save(main, "main_undo");
 }
 
