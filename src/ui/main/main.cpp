@@ -133,6 +133,8 @@ void MainHeader::present(const MainView& view) {
   fileTransferButton_->setIsDisabled(view.fileTransferButton.disabled);
   backupButton_->setEnabled(!view.flags.contentBlocked);
   restoreButton_->setEnabled(!view.flags.contentBlocked);
+  blocked_ = view.flags.contentBlocked;
+  presentHistory(history_);
 }
 
 void MainHeader::setOnFileTransferTap(std::function<void()> onTap) { fileTransferButton_->setOnTap(std::move(onTap)); }
@@ -157,10 +159,11 @@ void MainHeader::setOnRedoTap(std::function<void()> onTap) {
 }
 
 void MainHeader::presentHistory(const providers::EditHistoryView& view) {
-  undoButton_->setEnabled(view.undo.has_value());
+  history_ = view;
+  undoButton_->setEnabled(view.undo.has_value() && !blocked_);
   undoButton_->setToolTip(QString::fromStdString(view.undo ? "Undo " + *view.undo + " (Ctrl+Z)" : "Nothing to undo"));
   undoButton_->setAccessibleDescription(QString::fromStdString(view.undo.value_or("")));
-  redoButton_->setEnabled(view.redo.has_value());
+  redoButton_->setEnabled(view.redo.has_value() && !blocked_);
   redoButton_->setToolTip(
       QString::fromStdString(view.redo ? "Redo " + *view.redo + " (Ctrl+Shift+Z)" : "Nothing to redo"));
   redoButton_->setAccessibleDescription(QString::fromStdString(view.redo.value_or("")));
@@ -241,11 +244,11 @@ Main::~Main() = default;
 MidiMonitorWindow* Main::monitor() const { return monitor_.data(); }
 
 void Main::undo() {
-  if (!view().flags.contentBlocked) history_.undo();
+  if (!view().flags.contentBlocked && dialogs_->count() == 0) history_.undo();
 }
 
 void Main::redo() {
-  if (!view().flags.contentBlocked) history_.redo();
+  if (!view().flags.contentBlocked && dialogs_->count() == 0) history_.redo();
 }
 
 // The monitor is a window of its own, so the editor stays usable beside it. Closed, it

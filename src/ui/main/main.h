@@ -43,7 +43,8 @@ class MainHeader : public QWidget {
   void setMonitorOpen(bool open);
   void setOnUndoTap(std::function<void()> onTap);
   void setOnRedoTap(std::function<void()> onTap);
-  // Each button enabled while it has a step to take, its tooltip naming the step.
+  // Each button enabled while it has a step to take and the panels can be edited, its
+  // tooltip naming the step.
   void presentHistory(const providers::EditHistoryView& view);
   // What the last undo or redo did ("Undone: Battery type"), or why it failed.
   void showHistoryMessage(const std::string& text);
@@ -71,6 +72,8 @@ class MainHeader : public QWidget {
   ElevatedButton* redoButton_;
   AppImageButton* monitorButton_;
   AppImageButton* fileTransferButton_;
+  providers::EditHistoryView history_;
+  bool blocked_ = true;
 };
 
 // The editor's one screen (the window's content): the header above the body, which is
@@ -107,7 +110,8 @@ class Main : public QWidget, private MainScreen {
   // and Ctrl+Shift+M open it, and close it when it is open.
   MidiMonitorWindow* monitor() const;
   void toggleMonitor();
-  // Undo and redo of the user's last edit; only while the panels can be edited.
+  // Undo and redo of the user's last edit; only while the panels can be edited and no
+  // dialog is open (a dialog's own Cancel would undo it again).
   void undo();
   void redo();
 

@@ -224,6 +224,13 @@ TEST_F(MainKeyboardTest, CtrlZUndoesTheLastEditAndCtrlShiftZOrCtrlYRedoesIt) {
   QAccessibleInterface* undo = QAccessible::queryAccessibleInterface(main->header()->undoButton());
   EXPECT_EQ(undo->text(QAccessible::Name).toStdString(), "Undo");
   EXPECT_EQ(undo->text(QAccessible::Description).toStdString(), "Battery type");
+
+  // Not while a dialog is open: its own buttons decide.
+  focus("EFFECT PARAMETER");
+  key(Qt::Key_Return);
+  ASSERT_EQ(main->dialogs()->count(), 1);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(device().setting(ParameterType::batteryType), 1);
 }
 
 TEST_F(MainKeyboardTest, SpaceOnASwitchSendsTheOtherValue) {
