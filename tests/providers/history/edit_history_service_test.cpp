@@ -150,6 +150,22 @@ TEST_F(EditHistoryServiceTest, TheDeviceReportingTheValueTheEditorSentKeepsTheSt
   EXPECT_EQ(service->view().value().undo, "Battery type");
 }
 
+TEST_F(EditHistoryServiceTest, AnUndoTheDeviceRefusesIsToldAndDropsThatSettingsSteps) {
+  connect();
+  std::vector<std::string> told;
+  const core::Subscription messages =
+      service->onMessage().listen([&](const std::string& m) { told.push_back(m); }, [](const core::Error&) {});
+  core::launch(service->sendRecorderMode(1));
+  advance(50);
+  ASSERT_EQ(device().setting(ParameterType::recorderMode), 1);
+  device().startRecording();  // the device refuses a mode change while it records
+  advance(50);
+  undo();
+  EXPECT_EQ(device().setting(ParameterType::recorderMode), 1);
+  EXPECT_EQ(told, (std::vector<std::string>{"Undone: Recorder mode", "The device refused to change Recorder mode."}));
+  EXPECT_EQ(service->view().value(), EditHistoryView{});
+}
+
 TEST_F(EditHistoryServiceTest, ADialDragIsOneStep) {
   connect();
   const int initial = device().efxParams()[0];
