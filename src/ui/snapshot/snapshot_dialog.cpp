@@ -120,23 +120,28 @@ SnapshotDialog::SnapshotDialog(std::function<void()> onApply, std::function<void
 
 void SnapshotDialog::showDifferences(const std::string& summary, const std::vector<DifferenceRow>& rows) {
   summary_->setText(QString::fromStdString(summary));
+  showRows(rows);
+  applyButton_->setVisible(true);
+  applyButton_->setEnabled(std::any_of(rows.begin(), rows.end(), [](const DifferenceRow& r) {
+    return !isWarningNote(r.note);
+  }));
+  closeButton_->setText("Cancel");
+  closeButton_->setVisible(true);
+}
+
+void SnapshotDialog::showRows(const std::vector<DifferenceRow>& rows) {
   table_->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
     const DifferenceRow& row = rows[static_cast<std::size_t>(r)];
     table_->setItem(r, 0, cell(row.item, AppColors::label));
     table_->setItem(r, 1, cell(row.current, AppColors::value));
     table_->setItem(r, 2, cell(row.stored, AppColors::accent));
-    table_->setItem(r, 3, cell(row.note, row.note.rfind("not sent", 0) == 0 ? AppColors::warning : AppColors::label));
+    table_->setItem(r, 3, cell(row.note, isWarningNote(row.note) ? AppColors::warning : AppColors::label));
   }
-  applyButton_->setVisible(true);
-  applyButton_->setEnabled(std::any_of(rows.begin(), rows.end(), [](const DifferenceRow& r) {
-    return r.note.rfind("not sent", 0) != 0;
-  }));
-  closeButton_->setText("Cancel");
-  closeButton_->setVisible(true);
 }
 
-void SnapshotDialog::showProgress(int applied, int total) {
+void SnapshotDialog::showProgress(int applied, int total, const std::vector<DifferenceRow>& rows) {
+  showRows(rows);
   title_->setText("Restoring…");
   progressBar_->show();
   progressText_->show();
@@ -146,7 +151,9 @@ void SnapshotDialog::showProgress(int applied, int total) {
   closeButton_->hide();
 }
 
-void SnapshotDialog::showFinished(const std::string& title, const std::string& text, bool stopped) {
+void SnapshotDialog::showFinished(const std::string& title, const std::string& text, bool stopped,
+                                  const std::vector<DifferenceRow>& rows) {
+  showRows(rows);
   title_->setText(QString::fromStdString(title));
   summary_->setText(QString::fromStdString(text));
   summary_->setStyleSheet(QString("color: %1;").arg(hex(stopped ? AppColors::warning : AppColors::value)));

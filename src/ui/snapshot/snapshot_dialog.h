@@ -32,7 +32,7 @@ class RestoreProgressBar : public QWidget {
 // editing dialogs, with the title, a summary, the table of differences (setting, the
 // device's value, the snapshot's, a note), and Apply and Cancel. While the restore runs
 // it shows the progress and no buttons; then the result in place of the summary, with
-// Close. It only shows what it is given and reports the clicks. UI thread only.
+// Close. The table follows the restore (each change applied, sending, or not applied). It only shows what it is given and reports the clicks. UI thread only.
 class SnapshotDialog : public QWidget {
  public:
   static constexpr int dialogWidth = 720;
@@ -41,8 +41,9 @@ class SnapshotDialog : public QWidget {
   SnapshotDialog(std::function<void()> onApply, std::function<void()> onClose, QWidget* parent = nullptr);
 
   void showDifferences(const std::string& summary, const std::vector<DifferenceRow>& rows);
-  void showProgress(int applied, int total);
-  void showFinished(const std::string& title, const std::string& text, bool stopped);
+  void showProgress(int applied, int total, const std::vector<DifferenceRow>& rows);
+  void showFinished(const std::string& title, const std::string& text, bool stopped,
+                    const std::vector<DifferenceRow>& rows);
 
   QLabel* title() const { return title_; }
   QLabel* summary() const { return summary_; }
@@ -56,6 +57,8 @@ class SnapshotDialog : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void showRows(const std::vector<DifferenceRow>& rows);
+
   QLabel* title_;
   QLabel* summary_;
   QTableWidget* table_;

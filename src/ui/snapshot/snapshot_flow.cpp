@@ -65,11 +65,13 @@ void SnapshotFlow::showDifferences() {
 }
 
 void SnapshotFlow::showProgress() {
-  if (dialog_ != nullptr) dialog_->showProgress(state_.progress().applied, state_.progress().total);
+  if (dialog_ != nullptr) dialog_->showProgress(state_.progress().applied, state_.progress().total, state_.rowsNow());
 }
 
 void SnapshotFlow::showFinished() {
-  if (dialog_ != nullptr) dialog_->showFinished(state_.resultTitle(), state_.resultText(), state_.progress().failure.has_value());
+  if (dialog_ == nullptr) return;
+  dialog_->showFinished(state_.resultTitle(), state_.resultText(), state_.progress().failure.has_value(),
+                        state_.rowsNow());
 }
 
 void SnapshotFlow::closeDifferences() {

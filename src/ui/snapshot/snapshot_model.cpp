@@ -58,6 +58,26 @@ std::vector<DifferenceRow> differenceRows(const providers::RestorePlan& plan, mi
   return rows;
 }
 
+std::vector<DifferenceRow> rowsDuringRestore(std::vector<DifferenceRow> rows, std::size_t steps,
+                                             const providers::RestoreProgress& progress) {
+  steps = std::min(steps, rows.size());
+  const auto applied = std::min(static_cast<std::size_t>(std::max(progress.applied, 0)), steps);
+  for (std::size_t i = 0; i < steps; ++i) {
+    DifferenceRow& row = rows[i];
+    if (i < applied) {
+      row.current = row.stored;
+      row.note = "applied";
+    } else if (!progress.finished) {
+      row.note = i == applied ? "sending…" : "waiting";
+    } else if (progress.failure) {
+      row.note = i == applied ? "not applied: the restore stopped here" : "not sent";
+    }
+  }
+  return rows;
+}
+
+bool isWarningNote(const std::string& note) { return note.rfind("not ", 0) == 0; }
+
 std::string differencesSummary(const providers::Snapshot& stored, const providers::RestorePlan& plan) {
   std::string text = "Snapshot of a " + std::string(providers::modelName(stored.model));
   if (!stored.firmware.empty()) text += ", firmware " + stored.firmware;

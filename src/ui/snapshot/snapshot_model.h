@@ -25,6 +25,16 @@ struct DifferenceRow {
 // drop-down's option); other values show as the device's numbers.
 std::vector<DifferenceRow> differenceRows(const providers::RestorePlan& plan, midi::DeviceType model);
 
+// The differences view while a restore runs and after it: a change the device confirmed
+// shows the snapshot's value as the device's, the one being sent says so, and when the
+// restore stopped, the change it stopped at and those after it say that they were not
+// applied. `rows` are differenceRows() of the plan `progress` runs, its `steps` changes first.
+std::vector<DifferenceRow> rowsDuringRestore(std::vector<DifferenceRow> rows, std::size_t steps,
+                                             const providers::RestoreProgress& progress);
+
+// Whether a row's note warns the user (a change not sent or not applied).
+bool isWarningNote(const std::string& note);
+
 // The line above the differences: which snapshot, of which device, and what Apply does
 // ("Snapshot of a Mirel, firmware 1.11. 3 changes will be sent to the device.").
 std::string differencesSummary(const providers::Snapshot& stored, const providers::RestorePlan& plan);

@@ -84,6 +84,8 @@ class SnapshotState {
   static constexpr core::Duration kReconnectLimit{30'000};
 
   const std::vector<DifferenceRow>& rows() const { return rows_; }
+  // The rows as the restore has left them so far (rowsDuringRestore()).
+  std::vector<DifferenceRow> rowsNow() const { return rowsDuringRestore(rows_, plan_.steps.size(), progress_); }
   const std::string& summary() const { return summary_; }
   const providers::RestoreProgress& progress() const { return progress_; }
   std::string resultTitle() const { return restoreResultTitle(progress_); }

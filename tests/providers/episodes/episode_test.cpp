@@ -9,17 +9,25 @@
 namespace {
 
 // MIREL_EPISODE_LOG=1 adds the editor's log to a failure's report.
-// MIREL_EPISODES sets how many episodes run (300 by default), MIREL_EPISODE_SEED the
-// first seed (1): a failing seed replays alone with
+// MIREL_EPISODES sets how many episodes run (300 by default, 30 under ThreadSanitizer),
+// MIREL_EPISODE_SEED the first seed (1): a failing seed replays alone with
 //   MIREL_EPISODE_SEED=<seed> MIREL_EPISODES=1 build/default/bin/providers_episode_tests
 std::uint32_t fromEnvironment(const char* name, std::uint32_t fallback) {
   const char* text = std::getenv(name);
   return text ? static_cast<std::uint32_t>(std::strtoul(text, nullptr, 10)) : fallback;
 }
 
+// An episode runs on one thread in virtual time, so ThreadSanitizer has little to look at
+// in it, while it makes each episode twenty times slower (300 took ten minutes of CI).
+#if defined(__SANITIZE_THREAD__)
+constexpr std::uint32_t kDefaultEpisodes = 30;
+#else
+constexpr std::uint32_t kDefaultEpisodes = 300;
+#endif
+
 TEST(Episodes, AfterEveryEpisodeTheEditorMirrorsTheDeviceAndLeavesNothingRunning) {
   const std::uint32_t first = fromEnvironment("MIREL_EPISODE_SEED", 1);
-  const std::uint32_t count = fromEnvironment("MIREL_EPISODES", 300);
+  const std::uint32_t count = fromEnvironment("MIREL_EPISODES", kDefaultEpisodes);
   int replugs = 0;
   for (std::uint32_t seed = first; seed < first + count; ++seed) {
     const episodes::Outcome outcome = episodes::runEpisode(seed);

@@ -129,29 +129,24 @@ class MainTabOrder : public MainKeyboardTest, public ::testing::WithParamInterfa
 
 TEST_P(MainTabOrder, GoesFromTheHeaderDownTheSettingsThenAlongThePadRowsAndRound) {
   start(GetParam().model);
-  std::vector<std::string> expected{"FILE TRANSFER"};
+  // The header's buttons as they stand from left to right.
+  std::vector<std::string> expected{"Backup", "Restore", "MIDI MONITOR", "FILE TRANSFER"};
   expected.insert(expected.end(), GetParam().settings.begin(), GetParam().settings.end());
   const auto pads = padStops(GetParam().model == midi::DeviceType::mirelMax);
   expected.insert(expected.end(), pads.begin(), pads.end());
   ASSERT_TRUE(main->content()->soundPad()->row(0)->button()->takesPresses()) << "pad 1 has its file";
 
-  // The header's snapshot and monitor buttons are stops too; their place in the round
-  // is not settled yet, so only the order of the stops above is checked.
-  const auto known = [&expected](std::vector<std::string> stops) {
-    std::erase_if(stops, [&](const std::string& stop) {
-      return std::find(expected.begin(), expected.end(), stop) == expected.end();
-    });
-    return stops;
-  };
-  constexpr int kHeaderExtras = 3;
-  const auto forward = known(tabs(static_cast<int>(expected.size()) + 1 + kHeaderExtras));
-  std::vector<std::string> round = expected;
+  // Where the focus is when the window opens depends on which controls were enabled while
+  // the device was initialized; the round is the same from any of them.
+  focus("Backup");
+  std::vector<std::string> round(expected.begin() + 1, expected.end());
   round.push_back(expected.front());
-  EXPECT_EQ(forward, round) << "and back to the header";
+  EXPECT_EQ(tabs(static_cast<int>(expected.size())), round) << "and back to the header";
 
   // From the header Shift+Tab goes round to the last pad row, and back up.
-  const std::vector<std::string> backward(expected.rbegin(), expected.rend());
-  EXPECT_EQ(known(tabs(static_cast<int>(backward.size()) + kHeaderExtras, Qt::Key_Backtab)), backward);
+  std::vector<std::string> backward(expected.rbegin(), expected.rend() - 1);
+  backward.push_back(expected.front());
+  EXPECT_EQ(tabs(static_cast<int>(backward.size()), Qt::Key_Backtab), backward);
 }
 
 INSTANTIATE_TEST_SUITE_P(

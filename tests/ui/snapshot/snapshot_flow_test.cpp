@@ -138,6 +138,8 @@ TEST_F(SnapshotFlowTest, RestoreShowsTheDifferencesAndApplySendsThemWithProgress
   EXPECT_EQ(dialog->progressBar()->ratio(), 1.0);
   EXPECT_EQ(dialog->title()->text().toStdString(), "Restore Complete");
   EXPECT_EQ(dialog->summary()->text().toStdString(), "All 2 changes were applied.");
+  EXPECT_EQ(cellText(0, 1), "CH 10") << "the device's value after the restore";
+  EXPECT_EQ(cellText(0, 3), "applied");
   EXPECT_EQ(device().setting(ParameterType::midiChannel), 9);
   EXPECT_EQ(device().setting(ParameterType::soundPadLevel, 2), 5);
 

@@ -87,6 +87,32 @@ TEST(SnapshotModel, TheDifferencesListTheChangesThenWhatIsNotSent) {
                                      DifferenceRow{"Pad 2 file", "None", "Gone.wav", "not sent: not on the SD card"}));
 }
 
+TEST(SnapshotModel, DuringARestoreTheRowsShowWhatTheDeviceHoldsNow) {
+  const std::vector<DifferenceRow> before = differenceRows(plan({"Battery type", "MIDI channel", "Pad 1 level"},
+                                                                {"Pad 2 file"}),
+                                                           midi::DeviceType::mirel);
+  const auto shown = [&](const RestoreProgress& progress) {
+    std::vector<std::string> lines;
+    for (const auto& row : rowsDuringRestore(before, 3, progress)) lines.push_back(row.current + " | " + row.note);
+    return lines;
+  };
+  RestoreProgress running;
+  running.applied = 1;
+  running.total = 3;
+  EXPECT_THAT(shown(running), ::testing::ElementsAre("2 | applied", "1 | sending…", "1 | waiting",
+                                                     "None | not sent: not on the SD card"));
+  EXPECT_THAT(shown(complete(3)), ::testing::ElementsAre("2 | applied", "2 | applied", "2 | applied",
+                                                         "None | not sent: not on the SD card"));
+  EXPECT_THAT(shown(stopped(1, 3, "The device refused MIDI channel.")),
+              ::testing::ElementsAre("2 | applied", "1 | not applied: the restore stopped here", "1 | not sent",
+                                     "None | not sent: not on the SD card"));
+  // A progress beyond the plan's changes leaves what is not sent as it is.
+  EXPECT_THAT(shown(complete(7)), ::testing::ElementsAre("2 | applied", "2 | applied", "2 | applied",
+                                                         "None | not sent: not on the SD card"));
+  EXPECT_TRUE(isWarningNote("not applied: the restore stopped here"));
+  EXPECT_FALSE(isWarningNote("applied"));
+}
+
 TEST(SnapshotModel, ValuesShowAsThePanelsShowThem) {
   using parameter::ParameterChange;
   using parameter::ParameterType;
