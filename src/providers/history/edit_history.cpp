@@ -1,7 +1,6 @@
 #include "providers/history/edit_history.h"
 
 #include <algorithm>
-#include <set>
 
 namespace providers {
 
@@ -58,13 +57,6 @@ void EditHistory::clear() {
 bool EditHistory::has(const SettingId& setting) const {
   const auto same = [&](const Edit& e) { return e.setting == setting; };
   return std::ranges::any_of(undo_, same) || std::ranges::any_of(redo_, same);
-}
-
-std::vector<SettingId> EditHistory::settings() const {
-  std::set<SettingId> found;
-  for (const Edit& e : undo_) found.insert(e.setting);
-  for (const Edit& e : redo_) found.insert(e.setting);
-  return {found.begin(), found.end()};
 }
 
 }  // namespace providers

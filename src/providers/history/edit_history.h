@@ -37,7 +37,6 @@ class EditHistory {
   const Edit* nextUndo() const { return undo_.empty() ? nullptr : &undo_.back(); }
   const Edit* nextRedo() const { return redo_.empty() ? nullptr : &redo_.back(); }
   bool has(const SettingId& setting) const;
-  std::vector<SettingId> settings() const;
 
  private:
   std::deque<Edit> undo_;   // oldest first

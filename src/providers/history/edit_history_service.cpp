@@ -18,7 +18,9 @@ using Kind = SettingId::Kind;
 
 constexpr int kPadCount = 4;
 
-std::string padName(int pad, std::string_view what) { return "Pad " + std::to_string(pad + 1) + " " + std::string(what); }
+std::string padName(int pad, std::string_view what) {
+  return "Pad " + std::to_string(pad + 1) + " " + std::string(what);
+}
 
 // What the user calls a one-byte setting; none for one that is not undone.
 std::optional<std::string> commonName(ParameterType type) {
@@ -98,7 +100,8 @@ core::Stream<core::Unit> EditHistoryService::updateChannelSetting(ChannelSetting
 }
 
 core::Stream<bool> EditHistoryService::sendRecorderMode(int mode) {
-  record(Edit{recorderModeId(), "Recorder mode", recorderMode_.recorderMode().value(), mode, core::scheduler().now()});
+  const int before = recorderMode_.recorderMode().value();
+  record(Edit{recorderModeId(), "Recorder mode", before, mode, core::scheduler().now()});
   // The mode is the device's only once it agrees; a refused or lost request leaves
   // nothing to undo.
   return recorderMode_.send(mode)

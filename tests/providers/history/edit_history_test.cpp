@@ -38,11 +38,15 @@ TEST_P(EditHistoryJoin, StepsAreWhatTheUserDidAsAWhole) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EditHistoryJoin,
     ::testing::Values(
-        JoinCase{"DragOfOneSettingIsOneStep", {edit(kLevel, 49, 48, 0), edit(kLevel, 48, 47, 300), edit(kLevel, 47, 40, 1200)}, {{49, 40}}},
+        JoinCase{"DragOfOneSettingIsOneStep",
+                 {edit(kLevel, 49, 48, 0), edit(kLevel, 48, 47, 300), edit(kLevel, 47, 40, 1200)},
+                 {{49, 40}}},
         JoinCase{"PauseStartsANewStep", {edit(kLevel, 49, 48, 0), edit(kLevel, 48, 47, 1000)}, {{48, 47}, {49, 48}}},
-        JoinCase{"AnotherSettingStartsANewStep", {edit(kLevel, 49, 48, 0), edit(kBattery, 0, 1, 10), edit(kLevel, 48, 47, 20)},
+        JoinCase{"AnotherSettingStartsANewStep",
+                 {edit(kLevel, 49, 48, 0), edit(kBattery, 0, 1, 10), edit(kLevel, 48, 47, 20)},
                  {{48, 47}, {0, 1}, {49, 48}}},
-        JoinCase{"DragBackToTheStartIsNoStep", {edit(kBattery, 0, 1, 0), edit(kLevel, 49, 48, 10), edit(kLevel, 48, 49, 20)},
+        JoinCase{"DragBackToTheStartIsNoStep",
+                 {edit(kBattery, 0, 1, 0), edit(kLevel, 49, 48, 10), edit(kLevel, 48, 49, 20)},
                  {{0, 1}}},
         JoinCase{"ChoosingTheValueShownIsNoStep", {edit(kBattery, 2, 2, 0)}, {}}),
     [](const auto& c) { return std::string(c.param.name); });
