@@ -29,6 +29,7 @@
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "providers/device/parameter/sound_pad_midi_note_service.h"
 #include "providers/device/sound_pad_state_service.h"
+#include "providers/history/edit_history_service.h"
 #include "providers/snapshot/snapshot_service.h"
 #include "providers/platform/app_life_cycle_service.h"
 #include "providers/platform/app_version_service.h"
@@ -96,6 +97,10 @@ void registerServiceGraph(core::ServiceContainer& c, const Platform& platform) {
   // Backup and restore stand on the services above; they hold no state.
   c.provide<SnapshotService, DeviceInitializationService, ParameterService, SoundPadFileNameService,
             SoundPadAssignService, ParameterChangeService, AudioIfModeInterruptionService>();
+  // Undo and redo: the user's edits, sent back through the services above.
+  c.provide<EditHistoryService, DeviceInitializationService, FileTransferModeService, GlobalSettingDumpService,
+            AdvPatchDataDumpService, ParameterChangeService, ParameterService, RecorderModeService, EfxParamService,
+            AuxPrePostService, MidiCCMappingService, SoundPadMidiNoteService>();
 }
 
 void startServices(core::ServiceContainer& c) {
@@ -113,6 +118,7 @@ void startServices(core::ServiceContainer& c) {
   c.get<SoundPadMidiNoteService>();
   c.get<SoundPadAssignService>();
   c.get<LinkCheckService>();
+  c.get<EditHistoryService>();
 }
 
 }  // namespace providers

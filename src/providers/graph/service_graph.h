@@ -38,7 +38,8 @@ void registerServiceGraph(core::ServiceContainer& container, const Platform& pla
 //     SoundPadMidiNoteService, SoundPadAssignService: they follow the device's global
 //     setting dumps and changes, which do not replay, so they must listen before the
 //     first connection is set up, whether or not a panel shows them yet;
-//  5. LinkCheckService: starts asking the MIDI plug-in for its MIDI systems.
+//  5. LinkCheckService: starts asking the MIDI plug-in for its MIDI systems;
+//  6. EditHistoryService: it follows the device's reports, which do not replay.
 // The services they are made of are created with them (see registerServiceGraph).
 // All of them exist before the first answer of a plug-in can arrive.
 void startServices(core::ServiceContainer& container);

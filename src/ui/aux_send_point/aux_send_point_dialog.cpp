@@ -11,7 +11,8 @@ namespace ui {
 using constants::AppImages;
 
 AuxSendPointDialog::AuxSendPointDialog(providers::AuxPrePostService& sendPoints,
-                                       providers::DeviceInitializationService& initialization, QWidget* parent)
+                                       providers::DeviceInitializationService& initialization,
+                                       providers::EditHistoryService& history, QWidget* parent)
     : AppContentDialog(new AuxSendPointGridList(initialization.isInitialized(),
                                                 [this](int channel, int bus, providers::AuxPrePostState state) {
                                                   state_->choose(channel, bus, state);
@@ -19,7 +20,7 @@ AuxSendPointDialog::AuxSendPointDialog(providers::AuxPrePostService& sendPoints,
                        std::string(AppImages::auxSendPointEditLabel),
                        {contentDialogButton(AppImages::okButtonOff, [this] { DialogStack::closeOwn(this); }, DialogKey::accept)},
                        auxSendPointDialogHeight(initialization.deviceType().value()), {}, parent),
-      state_(std::make_unique<AuxSendPointDialogState>(sendPoints, initialization)),
+      state_(std::make_unique<AuxSendPointDialogState>(sendPoints, initialization, history)),
       grid_(static_cast<AuxSendPointGridList*>(content())),
       ok_(buttonRow()->findChild<AppImageButton*>()) {
   present(state_->view().value());
@@ -30,8 +31,10 @@ AuxSendPointDialog::AuxSendPointDialog(providers::AuxPrePostService& sendPoints,
 AuxSendPointDialog::~AuxSendPointDialog() { state_.reset(); }
 
 QPointer<AuxSendPointDialog> AuxSendPointDialog::show(QWidget& context, providers::AuxPrePostService& sendPoints,
-                                                      providers::DeviceInitializationService& initialization) {
-  return DialogStack::open<AuxSendPointDialog>(context, "the aux send point dialog", sendPoints, initialization);
+                                                      providers::DeviceInitializationService& initialization,
+                                                      providers::EditHistoryService& history) {
+  return DialogStack::open<AuxSendPointDialog>(context, "the aux send point dialog", sendPoints, initialization,
+                                               history);
 }
 
 void AuxSendPointDialog::present(const AuxSendPointView& view) {

@@ -21,13 +21,14 @@ class AuxSendPointGridList;
 class AuxSendPointDialog : public AppContentDialog {
  public:
   AuxSendPointDialog(providers::AuxPrePostService& sendPoints, providers::DeviceInitializationService& initialization,
-                     QWidget* parent = nullptr);
+                     providers::EditHistoryService& history, QWidget* parent = nullptr);
   ~AuxSendPointDialog() override;
 
   // Opens the dialog on the dialog stack of `context`'s window and returns at once with
   // it (null when that window has no dialog stack, which is logged).
   static QPointer<AuxSendPointDialog> show(QWidget& context, providers::AuxPrePostService& sendPoints,
-                                           providers::DeviceInitializationService& initialization);
+                                           providers::DeviceInitializationService& initialization,
+                                           providers::EditHistoryService& history);
 
   AuxSendPointGridList* grid() const { return grid_; }
   AppImageButton* okButton() const { return ok_; }

@@ -5,8 +5,10 @@
 namespace ui {
 
 AuxSendPointDialogState::AuxSendPointDialogState(providers::AuxPrePostService& sendPoints,
-                                                 providers::DeviceInitializationService& initialization)
+                                                 providers::DeviceInitializationService& initialization,
+                                                 providers::EditHistoryService& history)
     : sendPoints_(sendPoints),
+      history_(history),
       view_(auxSendPointView(sendPoints.data().value(), initialization.deviceType().value())) {
   const auto onError = [](const core::Error& e) { core::log("Following the aux send points failed: " + e.message); };
   subscriptions_.add(core::combineLatest<providers::AuxPrePostTable, midi::DeviceType>(
@@ -16,7 +18,7 @@ AuxSendPointDialogState::AuxSendPointDialogState(providers::AuxPrePostService& s
 
 void AuxSendPointDialogState::choose(int channel, int bus, providers::AuxPrePostState state) {
   // Handed over at once; the service logs a message that could not be sent.
-  sendPoints_.update(bus, channel, state);
+  history_.updateAuxSendPoint(bus, channel, state);
 }
 
 }  // namespace ui

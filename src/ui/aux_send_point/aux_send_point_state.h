@@ -5,6 +5,7 @@
 #include "core/subscription.h"
 #include "providers/device/device_initialization_service.h"
 #include "providers/device/parameter/aux_pre_post_service.h"
+#include "providers/history/edit_history_service.h"
 #include "ui/aux_send_point/aux_send_point_model.h"
 
 namespace ui {
@@ -12,13 +13,15 @@ namespace ui {
 // The aux send point dialog without Qt: the rows it shows, kept up to date with the
 // device's send point table and model (a change made on the device shows at once), and
 // the user's choices, each sent to the device at once. There is nothing to apply or
-// cancel. Opened, it shows the table and model as they are then.
+// cancel. Opened, it shows the table and model as they are then. Each choice is one step
+// of the edit history.
 //
 // The services outlive it. Loop thread only.
 class AuxSendPointDialogState {
  public:
   AuxSendPointDialogState(providers::AuxPrePostService& sendPoints,
-                          providers::DeviceInitializationService& initialization);
+                          providers::DeviceInitializationService& initialization,
+                          providers::EditHistoryService& history);
   AuxSendPointDialogState(const AuxSendPointDialogState&) = delete;
   AuxSendPointDialogState& operator=(const AuxSendPointDialogState&) = delete;
 
@@ -31,6 +34,7 @@ class AuxSendPointDialogState {
 
  private:
   providers::AuxPrePostService& sendPoints_;
+  providers::EditHistoryService& history_;
   core::ValueHolder<AuxSendPointView> view_;
   core::SubscriptionBag subscriptions_;  // last: cancelled first
 };

@@ -64,11 +64,12 @@ class EffectPanel final : public QWidget {
 
 }  // namespace
 
-EffectParameterDialog::EffectParameterDialog(providers::EfxParamService& params, QWidget* parent)
+EffectParameterDialog::EffectParameterDialog(providers::EfxParamService& params,
+                                             providers::EditHistoryService& history, QWidget* parent)
     : AppContentDialog(new QWidget, std::string(AppImages::effectParameterEditLabel),
                        {contentDialogButton(AppImages::okButtonOff, [this] { DialogStack::closeOwn(this); }, DialogKey::accept)},
                        dialogHeight, {}, parent),
-      state_(std::make_unique<EffectParameterDialogState>(params)),
+      state_(std::make_unique<EffectParameterDialogState>(params, history)),
       ok_(buttonRow()->findChild<AppImageButton*>()) {
   auto* columns = new QHBoxLayout(content());
   columns->setContentsMargins(0, 0, 0, 0);
@@ -104,8 +105,9 @@ EffectParameterDialog::EffectParameterDialog(providers::EfxParamService& params,
 // The state goes first: nothing it follows reaches the dials while they go.
 EffectParameterDialog::~EffectParameterDialog() { state_.reset(); }
 
-QPointer<EffectParameterDialog> EffectParameterDialog::show(QWidget& context, providers::EfxParamService& params) {
-  return DialogStack::open<EffectParameterDialog>(context, "the effect parameter dialog", params);
+QPointer<EffectParameterDialog> EffectParameterDialog::show(QWidget& context, providers::EfxParamService& params,
+                                                            providers::EditHistoryService& history) {
+  return DialogStack::open<EffectParameterDialog>(context, "the effect parameter dialog", params, history);
 }
 
 // Every dial shows its value again, also while the user is typing in it when the value

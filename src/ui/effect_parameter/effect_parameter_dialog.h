@@ -22,12 +22,14 @@ class EffectParameterDialog : public AppContentDialog {
  public:
   static constexpr int dialogHeight = 580;
 
-  explicit EffectParameterDialog(providers::EfxParamService& params, QWidget* parent = nullptr);
+  EffectParameterDialog(providers::EfxParamService& params, providers::EditHistoryService& history,
+                        QWidget* parent = nullptr);
   ~EffectParameterDialog() override;
 
   // Opens the dialog on the dialog stack of `context`'s window and returns at once with
   // it (null when that window has no dialog stack, which is logged).
-  static QPointer<EffectParameterDialog> show(QWidget& context, providers::EfxParamService& params);
+  static QPointer<EffectParameterDialog> show(QWidget& context, providers::EfxParamService& params,
+                                              providers::EditHistoryService& history);
 
   // The dial of list position `position` (2 × effect + parameter).
   AppDial* dial(int position) const { return dials_.at(static_cast<std::size_t>(position)); }

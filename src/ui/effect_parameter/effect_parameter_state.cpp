@@ -4,8 +4,9 @@
 
 namespace ui {
 
-EffectParameterDialogState::EffectParameterDialogState(providers::EfxParamService& params)
-    : params_(params), values_(params.data().value()) {
+EffectParameterDialogState::EffectParameterDialogState(providers::EfxParamService& params,
+                                                       providers::EditHistoryService& history)
+    : params_(params), history_(history), values_(params.data().value()) {
   subscriptions_.add(params_.data().listen(
       [this](const providers::EfxParams& values) { values_.add(values); },
       [](const core::Error& e) { core::log("Following the effect parameters failed: " + e.message); }));
@@ -13,12 +14,12 @@ EffectParameterDialogState::EffectParameterDialogState(providers::EfxParamServic
 
 void EffectParameterDialogState::change(int position, int value) {
   // Handed over at once; the service logs a message that could not be sent.
-  params_.update(position, value);
+  history_.updateEfxParam(position, value);
 }
 
 void EffectParameterDialogState::submit(int position, const std::string& text) {
   const EffectDial shown = dial(position);
-  params_.update(position, submittedValue(text, shown.value, shown.min, shown.max));
+  history_.updateEfxParam(position, submittedValue(text, shown.value, shown.min, shown.max));
 }
 
 }  // namespace ui

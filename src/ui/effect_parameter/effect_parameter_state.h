@@ -6,6 +6,7 @@
 #include "core/subjects.h"
 #include "core/subscription.h"
 #include "providers/device/parameter/efx_param_service.h"
+#include "providers/history/edit_history_service.h"
 #include "ui/effect_parameter/effect_parameter_model.h"
 
 namespace ui {
@@ -14,11 +15,12 @@ namespace ui {
 // the device (a dump or a change made on the device shows at once), and the user's
 // edits, each sent to the device at once: every step of a dial drag, and a typed value.
 // There is nothing to apply or cancel. Opened, it shows the values as they are then.
+// The edits go through the edit history (a drag is one step to undo).
 //
 // The service outlives it. Loop thread only.
 class EffectParameterDialogState {
  public:
-  explicit EffectParameterDialogState(providers::EfxParamService& params);
+  EffectParameterDialogState(providers::EfxParamService& params, providers::EditHistoryService& history);
   EffectParameterDialogState(const EffectParameterDialogState&) = delete;
   EffectParameterDialogState& operator=(const EffectParameterDialogState&) = delete;
 
@@ -35,6 +37,7 @@ class EffectParameterDialogState {
 
  private:
   providers::EfxParamService& params_;
+  providers::EditHistoryService& history_;
   core::ValueHolder<providers::EfxParams> values_;
   core::SubscriptionBag subscriptions_;  // last: cancelled first
 };

@@ -24,6 +24,7 @@
 #include "ui/shared/keyboard_focus.h"
 #include "ui/shared/look.h"
 #include "ui/shared/text_label.h"
+#include "ui/shared/widget_subscription.h"
 #include "ui/snapshot/snapshot_flow.h"
 
 namespace ui {
@@ -77,6 +78,9 @@ MainHeader::MainHeader(QWidget* parent)
       connectedLabel_(new AssetImage(path(AppImages::connectedLabelOff), this)),
       backupButton_(new ElevatedButton("Backup", this)),
       restoreButton_(new ElevatedButton("Restore", this)),
+      historyText_(textLabel(12, AppColors::value, QFont::Normal, this)),
+      undoButton_(new ElevatedButton("Undo", this)),
+      redoButton_(new ElevatedButton("Redo", this)),
       monitorButton_(new AppImageButton(path(AppImages::midiMonitorButtonOff),
                                         AppImageButtonOptions{path(AppImages::midiMonitorButtonOn), monitorButtonWidth,
                                                               fileTransferHeight, false, false, nullptr},
@@ -102,6 +106,13 @@ MainHeader::MainHeader(QWidget* parent)
   row->addSpacing(24);
   row->addWidget(connectedLabel_, 0, Qt::AlignVCenter);
   row->addStretch(1);
+  row->addWidget(historyText_, 0, Qt::AlignVCenter);
+  row->addSpacing(8);
+  row->addWidget(undoButton_, 0, Qt::AlignVCenter);
+  row->addSpacing(8);
+  row->addWidget(redoButton_, 0, Qt::AlignVCenter);
+  row->addSpacing(16);
+  presentHistory({});
   backupButton_->setToolTip("Save every setting of the device to a snapshot file (Ctrl+S)");
   restoreButton_->setToolTip("Compare a snapshot file with the device and restore it (Ctrl+O)");
   row->addWidget(backupButton_, 0, Qt::AlignVCenter);
@@ -122,6 +133,8 @@ void MainHeader::present(const MainView& view) {
   fileTransferButton_->setIsDisabled(view.fileTransferButton.disabled);
   backupButton_->setEnabled(!view.flags.contentBlocked);
   restoreButton_->setEnabled(!view.flags.contentBlocked);
+  blocked_ = view.flags.contentBlocked;
+  presentHistory(history_);
 }
 
 void MainHeader::setOnFileTransferTap(std::function<void()> onTap) { fileTransferButton_->setOnTap(std::move(onTap)); }
@@ -137,10 +150,32 @@ void MainHeader::setOnMonitorTap(std::function<void()> onTap) { monitorButton_->
 
 void MainHeader::setMonitorOpen(bool open) { monitorButton_->setIsActive(open); }
 
+void MainHeader::setOnUndoTap(std::function<void()> onTap) {
+  QObject::connect(undoButton_, &QPushButton::clicked, this, std::move(onTap));
+}
+
+void MainHeader::setOnRedoTap(std::function<void()> onTap) {
+  QObject::connect(redoButton_, &QPushButton::clicked, this, std::move(onTap));
+}
+
+void MainHeader::presentHistory(const providers::EditHistoryView& view) {
+  history_ = view;
+  undoButton_->setEnabled(view.undo.has_value() && !blocked_);
+  undoButton_->setToolTip(QString::fromStdString(view.undo ? "Undo " + *view.undo + " (Ctrl+Z)" : "Nothing to undo"));
+  undoButton_->setAccessibleDescription(QString::fromStdString(view.undo.value_or("")));
+  redoButton_->setEnabled(view.redo.has_value() && !blocked_);
+  redoButton_->setToolTip(
+      QString::fromStdString(view.redo ? "Redo " + *view.redo + " (Ctrl+Shift+Z)" : "Nothing to redo"));
+  redoButton_->setAccessibleDescription(QString::fromStdString(view.redo.value_or("")));
+}
+
+void MainHeader::showHistoryMessage(const std::string& text) { historyText_->setText(QString::fromStdString(text)); }
+
 Main::Main(core::ServiceContainer& services, QWidget* parent)
     : QWidget(parent),
       services_(MainServices::of(services)),
       traffic_(services.get<providers::MidiDeviceService>().traffic()),
+      history_(services.get<providers::EditHistoryService>()),
       header_(new MainHeader(this)),
       content_(new MainContent(SettingsServices::of(services), SoundPadServices::of(services))),
       backdrop_(new Backdrop(true, content_, this)),
@@ -188,6 +223,16 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
   auto* restoreKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
   QObject::connect(restoreKey, &QShortcut::activated, this, whenEditable(&SnapshotFlow::restore));
   header_->setOnMonitorTap([this] { toggleMonitor(); });
+  // A text field with the focus keeps its own Ctrl+Z (it takes the shortcut first).
+  header_->setOnUndoTap([this] { undo(); });
+  header_->setOnRedoTap([this] { redo(); });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this), &QShortcut::activated, this, [this] { undo(); });
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+    connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { redo(); });
+  listen(this, history_.view(), "Following the edit history",
+         [this](const providers::EditHistoryView& view) { header_->presentHistory(view); });
+  listen(this, history_.onMessage(), "Following the edit history",
+         [this](const std::string& text) { header_->showHistoryMessage(text); });
   // From the monitor's window too: the same keys close it.
   auto* monitorKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), this);
   monitorKey->setContext(Qt::ApplicationShortcut);
@@ -197,6 +242,14 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
 Main::~Main() = default;
 
 MidiMonitorWindow* Main::monitor() const { return monitor_.data(); }
+
+void Main::undo() {
+  if (!view().flags.contentBlocked && dialogs_->count() == 0) history_.undo();
+}
+
+void Main::redo() {
+  if (!view().flags.contentBlocked && dialogs_->count() == 0) history_.redo();
+}
 
 // The monitor is a window of its own, so the editor stays usable beside it. Closed, it
 // is deleted: it records nothing and the link only tests for a listener.

@@ -6,6 +6,7 @@
 
 #include "core/service_container.h"
 #include "providers/device/parameter/midi/traffic_tap.h"
+#include "providers/history/edit_history_service.h"
 #include "ui/main/main_state.h"
 
 class QLabel;
@@ -24,7 +25,8 @@ class MainContent;
 class MidiMonitorWindow;
 
 // The header row, 45 high: the product logo and the word "EDITOR", the application's
-// version, the connection indicator and, at the right, the MIDI monitor button (130 x 29,
+// version, the connection indicator and, at the right, the undo and redo buttons with
+// what was last undone or redone beside them, the MIDI monitor button (130 x 29,
 // lit while the monitor is open) and the file transfer button (160 x 29), which is
 // disabled while the header is.
 class MainHeader : public QWidget {
@@ -39,6 +41,13 @@ class MainHeader : public QWidget {
   void setOnRestoreTap(std::function<void()> onTap);
   void setOnMonitorTap(std::function<void()> onTap);
   void setMonitorOpen(bool open);
+  void setOnUndoTap(std::function<void()> onTap);
+  void setOnRedoTap(std::function<void()> onTap);
+  // Each button enabled while it has a step to take and the panels can be edited, its
+  // tooltip naming the step.
+  void presentHistory(const providers::EditHistoryView& view);
+  // What the last undo or redo did ("Undone: Battery type"), or why it failed.
+  void showHistoryMessage(const std::string& text);
 
   QLabel* versionText() const { return versionText_; }
   AssetImage* connectedLabel() const { return connectedLabel_; }
@@ -48,14 +57,23 @@ class MainHeader : public QWidget {
   ElevatedButton* backupButton() const { return backupButton_; }
   ElevatedButton* restoreButton() const { return restoreButton_; }
   AppImageButton* monitorButton() const { return monitorButton_; }
+  // Undo (Ctrl+Z) and redo (Ctrl+Shift+Z, Ctrl+Y) of the user's edits.
+  ElevatedButton* undoButton() const { return undoButton_; }
+  ElevatedButton* redoButton() const { return redoButton_; }
+  QLabel* historyText() const { return historyText_; }
 
  private:
   QLabel* versionText_;
   AssetImage* connectedLabel_;
   ElevatedButton* backupButton_;
   ElevatedButton* restoreButton_;
+  QLabel* historyText_;
+  ElevatedButton* undoButton_;
+  ElevatedButton* redoButton_;
   AppImageButton* monitorButton_;
   AppImageButton* fileTransferButton_;
+  providers::EditHistoryView history_;
+  bool blocked_ = true;
 };
 
 // The editor's one screen (the window's content): the header above the body, which is
@@ -92,6 +110,10 @@ class Main : public QWidget, private MainScreen {
   // and Ctrl+Shift+M open it, and close it when it is open.
   MidiMonitorWindow* monitor() const;
   void toggleMonitor();
+  // Undo and redo of the user's last edit; only while the panels can be edited and no
+  // dialog is open (a dialog's own Cancel would undo it again).
+  void undo();
+  void redo();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -117,6 +139,7 @@ class Main : public QWidget, private MainScreen {
 
   MainServices services_;
   providers::TrafficTap& traffic_;
+  providers::EditHistoryService& history_;
   QPointer<MidiMonitorWindow> monitor_;
   MainHeader* header_;
   MainContent* content_;

@@ -12,16 +12,17 @@ namespace ui {
 using constants::AppImages;
 
 MidiCCMappingDialog::MidiCCMappingDialog(providers::MidiCCMappingService& mapping,
-                                         providers::DeviceInitializationService& initialization, QWidget* parent)
+                                         providers::DeviceInitializationService& initialization,
+                                         providers::EditHistoryService& history, QWidget* parent)
     : AppContentDialog(
           new MidiCCMappingGridList(initialization.isInitialized(),
                                     [this](int position, int number) { state_->pick(position, number); }),
           std::string(AppImages::midiParameterMappi),
-          {contentDialogButton(AppImages::okButtonOff, [this] { DialogStack::closeOwn(this); }, DialogKey::accept),
+          {contentDialogButton(AppImages::okButtonOff, [this] { accept(); }, DialogKey::accept),
            contentDialogButton(AppImages::cancelButtonOff, [this] { cancel(); }, DialogKey::reject)},
           dialogHeight,
           {contentDialogButton(AppImages::defaultMidiSettingsButtonOff, [this] { state_->setDefault(); })}, parent),
-      state_(std::make_unique<MidiCCMappingDialogState>(mapping, initialization)),
+      state_(std::make_unique<MidiCCMappingDialogState>(mapping, initialization, history)),
       grid_(static_cast<MidiCCMappingGridList*>(content())) {
   const auto buttons = buttonRow()->findChildren<AppImageButton*>(Qt::FindDirectChildrenOnly);
   default_ = buttons.value(0);
@@ -38,8 +39,14 @@ MidiCCMappingDialog::MidiCCMappingDialog(providers::MidiCCMappingService& mappin
 MidiCCMappingDialog::~MidiCCMappingDialog() { state_.reset(); }
 
 QPointer<MidiCCMappingDialog> MidiCCMappingDialog::show(QWidget& context, providers::MidiCCMappingService& mapping,
-                                                        providers::DeviceInitializationService& initialization) {
-  return DialogStack::open<MidiCCMappingDialog>(context, "the MIDI CC mapping dialog", mapping, initialization);
+                                                        providers::DeviceInitializationService& initialization,
+                                                        providers::EditHistoryService& history) {
+  return DialogStack::open<MidiCCMappingDialog>(context, "the MIDI CC mapping dialog", mapping, initialization, history);
+}
+
+void MidiCCMappingDialog::accept() {
+  state_->accept();
+  DialogStack::closeOwn(this);
 }
 
 void MidiCCMappingDialog::cancel() {

@@ -17,7 +17,7 @@ class MidiCCMappingGridList;
 // user pick another (or "Not Mapped"); each pick goes to the device at once. The editing
 // dialog frame titled "MIDI PARAMETER MAPPING", 590 high: the grid, "DEFAULT SETTINGS"
 // at the left (loads the device's defaults, which reach the device with the next pick),
-// "OK" (keeps the picks) and "CANCEL" (sends back the mapping the dialog opened with) at
+// "OK" (keeps the picks, one step to undo) and "CANCEL" (sends back the mapping the dialog opened with) at
 // the right. Opening it keeps the mapping to go back to. What it shows follows the
 // device while it is open. The services outlive it. UI thread only.
 class MidiCCMappingDialog : public AppContentDialog {
@@ -25,13 +25,14 @@ class MidiCCMappingDialog : public AppContentDialog {
   static constexpr int dialogHeight = 590;
 
   MidiCCMappingDialog(providers::MidiCCMappingService& mapping, providers::DeviceInitializationService& initialization,
-                      QWidget* parent = nullptr);
+                      providers::EditHistoryService& history, QWidget* parent = nullptr);
   ~MidiCCMappingDialog() override;
 
   // Opens the dialog on the dialog stack of `context`'s window and returns at once with
   // it (null when that window has no dialog stack, which is logged).
   static QPointer<MidiCCMappingDialog> show(QWidget& context, providers::MidiCCMappingService& mapping,
-                                            providers::DeviceInitializationService& initialization);
+                                            providers::DeviceInitializationService& initialization,
+                                            providers::EditHistoryService& history);
 
   MidiCCMappingGridList* grid() const { return grid_; }
   AppImageButton* defaultButton() const { return default_; }
@@ -39,6 +40,7 @@ class MidiCCMappingDialog : public AppContentDialog {
   AppImageButton* cancelButton() const { return cancel_; }
 
  private:
+  void accept();
   void cancel();
 
   std::unique_ptr<MidiCCMappingDialogState> state_;

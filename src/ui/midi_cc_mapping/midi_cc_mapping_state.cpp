@@ -5,8 +5,11 @@
 namespace ui {
 
 MidiCCMappingDialogState::MidiCCMappingDialogState(providers::MidiCCMappingService& mapping,
-                                                   providers::DeviceInitializationService& initialization)
+                                                   providers::DeviceInitializationService& initialization,
+                                                   providers::EditHistoryService& history)
     : mapping_(mapping),
+      history_(history),
+      opened_(mapping.data().value()),
       view_(midiCCMappingView(mapping.data().value(), initialization.deviceType().value())) {
   mapping_.storeTemporarily();
   const auto onError = [](const core::Error& e) { core::log("Following the MIDI CC mapping failed: " + e.message); };
@@ -28,5 +31,7 @@ void MidiCCMappingDialogState::setDefault() {
 }
 
 void MidiCCMappingDialogState::cancel() { mapping_.reset(); }
+
+void MidiCCMappingDialogState::accept() { history_.recordMidiCcMap(opened_); }
 
 }  // namespace ui

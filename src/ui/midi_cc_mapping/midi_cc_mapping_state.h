@@ -5,6 +5,7 @@
 #include "core/subscription.h"
 #include "providers/device/device_initialization_service.h"
 #include "providers/device/parameter/midi_cc_mapping_service.h"
+#include "providers/history/edit_history_service.h"
 #include "ui/midi_cc_mapping/midi_cc_mapping_model.h"
 
 namespace ui {
@@ -13,14 +14,15 @@ namespace ui {
 // device's list and model, and what its controls do. Every pick is stored and sent at
 // once (the whole list). Default loads the device's default list and sends nothing; the
 // defaults reach the device with the next pick. Cancel sends back the list as it was
-// when the dialog opened; OK keeps the picks.
+// when the dialog opened; OK keeps the picks, as one step of the edit history.
 //
 // Created when the dialog opens: it keeps the list as it is then, to go back to on
 // Cancel. The services outlive it. Loop thread only.
 class MidiCCMappingDialogState {
  public:
   MidiCCMappingDialogState(providers::MidiCCMappingService& mapping,
-                           providers::DeviceInitializationService& initialization);
+                           providers::DeviceInitializationService& initialization,
+                           providers::EditHistoryService& history);
   MidiCCMappingDialogState(const MidiCCMappingDialogState&) = delete;
   MidiCCMappingDialogState& operator=(const MidiCCMappingDialogState&) = delete;
 
@@ -36,9 +38,13 @@ class MidiCCMappingDialogState {
   void setDefault();
   // The Cancel button (the dialog closes).
   void cancel();
+  // The OK button (the dialog closes).
+  void accept();
 
  private:
   providers::MidiCCMappingService& mapping_;
+  providers::EditHistoryService& history_;
+  std::vector<int> opened_;  // the list when the dialog opened
   core::ValueHolder<MidiCCMappingView> view_;
   core::EventSubject<core::Unit> defaultFailed_;
   core::SubscriptionBag requests_;       // Default requests under way

@@ -8,7 +8,8 @@ namespace ui {
 SettingRowServices SettingRowServices::of(core::ServiceContainer& services) {
   return SettingRowServices{services.get<providers::ParameterService>(), services.get<providers::RecorderModeService>(),
                             services.get<providers::AudioIfModeInterruptionService>(),
-                            services.get<providers::DeviceInitializationService>()};
+                            services.get<providers::DeviceInitializationService>(),
+                            services.get<providers::EditHistoryService>()};
 }
 
 core::Stream<int> settingValue(const SettingRowServices& services, const SettingTarget& target) {
@@ -23,11 +24,11 @@ core::Stream<int> settingValue(const SettingRowServices& services, const Setting
 void sendSetting(const SettingRowServices& services, const SettingTarget& target, int value) {
   const std::string what = "Sending " + targetName(target);
   if (const auto* common = std::get_if<parameter::CommonSetting>(&target)) {
-    core::launchLogged(services.parameters.updateCommonSetting(*common, value), what);
+    core::launchLogged(services.history.updateCommonSetting(*common, value), what);
   } else if (const auto* pad = std::get_if<PadChannelSetting>(&target)) {
-    core::launchLogged(services.parameters.updateChannelSetting(pad->setting, pad->pad, value), what);
+    core::launchLogged(services.history.updateChannelSetting(pad->setting, pad->pad, value), what);
   } else if (std::holds_alternative<RecorderModeSetting>(target)) {
-    core::launchLogged(services.recorderMode.send(value), what);
+    core::launchLogged(services.history.sendRecorderMode(value), what);
   }
 }
 

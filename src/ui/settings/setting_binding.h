@@ -6,6 +6,7 @@
 #include "providers/device/device_initialization_service.h"
 #include "providers/device/parameter/parameter_service.h"
 #include "providers/device/parameter/recorder_mode_service.h"
+#include "providers/history/edit_history_service.h"
 #include "ui/settings/settings_rows.h"
 
 namespace ui {
@@ -18,6 +19,7 @@ struct SettingRowServices {
   providers::RecorderModeService& recorderMode;
   providers::AudioIfModeInterruptionService& interruption;
   providers::DeviceInitializationService& initialization;  // open menus close when the device goes
+  providers::EditHistoryService& history;                   // the edits go through it, to be undone
 
   // Fetched from the program's container.
   static SettingRowServices of(core::ServiceContainer& services);

@@ -86,14 +86,15 @@ SettingsRow* Settings::buildRow(const SettingsRowEntry& entry, QWidget* parent) 
 void Settings::press(SettingsRowId id) {
   switch (id) {
     case SettingsRowId::effectParameter:
-      EffectParameterDialog::show(*this, services_.effects);
+      EffectParameterDialog::show(*this, services_.effects, services_.rows.history);
       break;
     case SettingsRowId::auxSendPoint:
-      AuxSendPointDialog::show(*this, services_.auxSendPoints, services_.rows.initialization);
+      AuxSendPointDialog::show(*this, services_.auxSendPoints, services_.rows.initialization, services_.rows.history);
       break;
     case SettingsRowId::midiCcMapping:
       // The dialog keeps the mapping it opens with, for its Cancel.
-      MidiCCMappingDialog::show(*this, services_.midiCcMapping, services_.rows.initialization);
+      MidiCCMappingDialog::show(*this, services_.midiCcMapping, services_.rows.initialization,
+                                services_.rows.history);
       break;
     case SettingsRowId::sdCardQuickTest:
       state_->testSdCard(false);

@@ -62,7 +62,8 @@ SoundPadServices SoundPadServices::of(core::ServiceContainer& services) {
                           services.get<providers::SoundPadAssignService>(),
                           services.get<providers::SoundPadMidiNoteService>(),
                           services.get<providers::SoundPadStateService>(),
-                          services.get<providers::DeviceInitializationService>()};
+                          services.get<providers::DeviceInitializationService>(),
+                          services.get<providers::EditHistoryService>()};
 }
 
 SoundPadPanelState::SoundPadPanelState(SoundPadServices services) : services_(services) {
@@ -130,14 +131,14 @@ void SoundPadPanelState::chooseFile(int pad, const midi::FileName& file) {
 
 void SoundPadPanelState::choose(PadSetting setting, int pad, int value) {
   if (setting == PadSetting::midiNote) {
-    services_.midiNotes.update(pad, value);
+    services_.history.updatePadMidiNote(pad, value);
   } else {
-    services_.parameters.updateChannelSetting(channelSettingOf(setting), pad, value);
+    services_.history.updateChannelSetting(channelSettingOf(setting), pad, value);
   }
 }
 
 void SoundPadPanelState::chooseMidiClockSource(int index) {
-  services_.parameters.updateCommonSetting(CommonSetting::midiClockSyncSource, index);
+  services_.history.updateCommonSetting(CommonSetting::midiClockSyncSource, index);
 }
 
 void SoundPadPanelState::takeAssignments(const providers::AssignFileNameTable& table) {

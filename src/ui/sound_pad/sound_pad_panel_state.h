@@ -16,6 +16,7 @@
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "providers/device/parameter/sound_pad_midi_note_service.h"
 #include "providers/device/sound_pad_state_service.h"
+#include "providers/history/edit_history_service.h"
 #include "ui/sound_pad/sound_pad_model.h"
 
 namespace ui {
@@ -28,6 +29,7 @@ struct SoundPadServices {
   providers::SoundPadMidiNoteService& midiNotes;
   providers::SoundPadStateService& padStates;
   providers::DeviceInitializationService& initialization;
+  providers::EditHistoryService& history;  // the edits go through it, to be undone
 
   // Fetched from the program's container.
   static SoundPadServices of(core::ServiceContainer& services);

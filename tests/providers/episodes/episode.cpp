@@ -698,6 +698,7 @@ class Run {
     const Item list{Area::midiCcList};
     const int button = between(0, 9);
     if (button == 0) {
+      mapping.accept();
       closeDialog("OK");
     } else if (button <= 2) {
       mapping.cancel();

@@ -127,18 +127,20 @@ std::unique_ptr<Dialog> Screen::closeTop() {
 
 void Screen::openEffectParameters() {
   open(DialogKind::effectParameters, "").effects =
-      std::make_unique<ui::EffectParameterDialogState>(settingsServices_.effects);
+      std::make_unique<ui::EffectParameterDialogState>(settingsServices_.effects, settingsServices_.rows.history);
 }
 
 void Screen::openAuxSendPoints() {
   open(DialogKind::auxSendPoints, "").auxSendPoints =
-      std::make_unique<ui::AuxSendPointDialogState>(settingsServices_.auxSendPoints, settingsServices_.rows.initialization);
+      std::make_unique<ui::AuxSendPointDialogState>(settingsServices_.auxSendPoints, settingsServices_.rows.initialization,
+                                                    settingsServices_.rows.history);
 }
 
 void Screen::openMidiCcMapping() {
   Dialog& dialog = open(DialogKind::midiCcMapping, "");
   dialog.midiCcMapping =
-      std::make_unique<ui::MidiCCMappingDialogState>(settingsServices_.midiCcMapping, settingsServices_.rows.initialization);
+      std::make_unique<ui::MidiCCMappingDialogState>(settingsServices_.midiCcMapping, settingsServices_.rows.initialization,
+                                                     settingsServices_.rows.history);
   // A Default the device does not answer is told in an error box above the dialog.
   dialog.defaultFailed = dialog.midiCcMapping->onDefaultFailed().listen(
       [this](core::Unit) { open(DialogKind::error, std::string(ui::defaultFailedTitle)); });

@@ -21,7 +21,7 @@ using providers::AuxPrePostState;
 class AuxSendPointDialogTest : public ui_test::EditingDialogTest {
  protected:
   void open() {
-    opened = AuxSendPointDialog::show(window, rig.get<providers::AuxPrePostService>(), *initialization);
+    opened = AuxSendPointDialog::show(window, rig.get<providers::AuxPrePostService>(), *initialization, rig.get<providers::EditHistoryService>());
     dialog = opened.data();
     ASSERT_NE(dialog, nullptr);
     runLoop();

@@ -104,7 +104,7 @@ class AuxSendPointStateTest : public test_support::ConnectedFixture {
 
 TEST_F(AuxSendPointStateTest, OpensWithTheDevicesTableAndModelAndSendsEveryChoiceAlsoAnUnchangedOne) {
   auto& session = connect<providers::AuxPrePostService>(test_support::ofModel(DeviceType::mirelMax));
-  AuxSendPointDialogState state(rig.get<providers::AuxPrePostService>(), *init);
+  AuxSendPointDialogState state(rig.get<providers::AuxPrePostService>(), *init, rig.get<providers::EditHistoryService>());
   EXPECT_EQ(state.view().value().type, DeviceType::mirelMax);
   ASSERT_EQ(state.view().value().columns[1].size(), 8u);
   const AuxPrePostState before = shown(state, 1, 7);
@@ -122,7 +122,7 @@ TEST_F(AuxSendPointStateTest, OpensWithTheDevicesTableAndModelAndSendsEveryChoic
 
 TEST_F(AuxSendPointStateTest, AChangeMadeOnTheDeviceShowsAtOnce) {
   auto& session = connect<providers::AuxPrePostService>();
-  AuxSendPointDialogState state(rig.get<providers::AuxPrePostService>(), *init);
+  AuxSendPointDialogState state(rig.get<providers::AuxPrePostService>(), *init, rig.get<providers::EditHistoryService>());
   const AuxPrePostState other = shown(state, 0, 4) == pre ? post : pre;
   ASSERT_FALSE(session.device().setAuxPrePostOnDevice(0, 4, other.code(), sim::Report::parameterChange));
   advance(10);
@@ -135,7 +135,8 @@ TEST_F(AuxSendPointStateTest, AChoiceBeforeAnyDumpIsSentAndTheRowStillShowsPre) 
   rig.midi.setDelivery(test_support::neverAnswered());
   rig.midi.addDevice();
   AuxSendPointDialogState state(rig.get<providers::AuxPrePostService>(),
-                                rig.get<providers::DeviceInitializationService>());
+                                rig.get<providers::DeviceInitializationService>(),
+                                rig.get<providers::EditHistoryService>());
   advance(500);
   ASSERT_TRUE(rig.midi.isOpen(rig.midi.outputHandleOf()));
   rig.midi.clearTraffic();

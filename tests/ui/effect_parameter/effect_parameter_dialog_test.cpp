@@ -22,7 +22,7 @@ constexpr int hallDecay = 0;
 class EffectParameterDialogTest : public ui_test::EditingDialogTest {
  protected:
   void open() {
-    dialog = EffectParameterDialog::show(window, rig.get<providers::EfxParamService>()).data();
+    dialog = EffectParameterDialog::show(window, rig.get<providers::EfxParamService>(), rig.get<providers::EditHistoryService>()).data();
     ASSERT_NE(dialog, nullptr);
     runLoop();
     QCoreApplication::sendPostedEvents();

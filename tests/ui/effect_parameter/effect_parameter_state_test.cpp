@@ -94,7 +94,7 @@ class EffectParameterStateTest : public test_support::ConnectedFixture {
 
 TEST_F(EffectParameterStateTest, OpensWithTheDevicesValuesAndSendsEachStepAndEachTypedValue) {
   auto& session = connect<providers::EfxParamService>();
-  EffectParameterDialogState state(rig.get<providers::EfxParamService>());
+  EffectParameterDialogState state(rig.get<providers::EfxParamService>(), rig.get<providers::EditHistoryService>());
   EXPECT_EQ(state.values().value(), session.device().efxParams());
 
   state.change(9, 30);  // Echo REPEAT: effect 4, parameter 1
@@ -113,14 +113,14 @@ TEST_F(EffectParameterStateTest, OpensWithTheDevicesValuesAndSendsEachStepAndEac
 
 TEST_F(EffectParameterStateTest, AChangeMadeOnTheDeviceShowsAtOnce) {
   auto& session = connect<providers::EfxParamService>();
-  EffectParameterDialogState state(rig.get<providers::EfxParamService>());
+  EffectParameterDialogState state(rig.get<providers::EfxParamService>(), rig.get<providers::EditHistoryService>());
   ASSERT_FALSE(session.device().setEfxParamOnDevice(8, 1234, sim::Report::advPatchData));
   advance(10);
   EXPECT_EQ(state.dial(8).text, "1234");
 }
 
 TEST_F(EffectParameterStateTest, BeforeTheFirstDumpEveryDialShowsZero) {
-  EffectParameterDialogState state(rig.get<providers::EfxParamService>());
+  EffectParameterDialogState state(rig.get<providers::EfxParamService>(), rig.get<providers::EditHistoryService>());
   advance(10);
   for (int position = 0; position < 10; ++position) EXPECT_EQ(state.dial(position).text, "0") << position;
 }

@@ -29,6 +29,7 @@
 #include "providers/device/parameter/sound_pad_assign_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "providers/graph/service_graph.h"
+#include "providers/history/edit_history_service.h"
 #include "support/graph/service_rig.h"
 #include "ui/main/main.h"
 #include "ui/main/main_content.h"
@@ -37,6 +38,7 @@
 #include "ui/midi_monitor/midi_monitor_window.h"
 #include "ui/settings/settings.h"
 #include "ui/shared/app_image_button.h"
+#include "ui/shared/dialog/app_message_dialog_container.h"
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/dialog/message_dialog.h"
 #include "ui/shared/look.h"
@@ -221,6 +223,27 @@ void keyboardFocus(Shots& shots) {
   shots.advance(100);
 }
 
+// The header after two edits and an undo: Undo names the edit left, Redo the one undone,
+// and the line beside them tells what was undone.
+void undoRedo(Shots& shots) {
+  test_support::ServiceRig rig;
+  rig.midi.addDevice();
+  providers::startServices(*rig.services);
+  ui::Main main(*rig.services);
+  showWindow(main);
+  waitForDevice(shots, main);
+  auto& history = rig.get<providers::EditHistoryService>();
+  history.updateCommonSetting(parameter::CommonSetting::batteryType, 2);
+  shots.advance(2000);
+  history.updateChannelSetting(parameter::ChannelSetting::soundPadLevel, 1, 30);
+  shots.advance(100);
+  main.header()->undoButton()->click();
+  shots.advance(100);
+  // The keys used by the shots before left the focus outline on; this one is of the mouse.
+  if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+  shots.save(main, "main_undo");
+}
+
 // A snapshot of a Mirel: the backup's message, then a restore after the device changed,
 // its differences and its result.
 void snapshots(Shots& shots) {
@@ -337,5 +360,6 @@ int main(int argc, char** argv) {
   connected(shots, midi::DeviceType::mirelMax, "_max");
   keyboardFocus(shots);
   snapshots(shots);
+  undoRedo(shots);
   return shots.ok() ? 0 : 1;
 }

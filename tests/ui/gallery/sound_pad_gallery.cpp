@@ -103,7 +103,8 @@ struct Stage {
         ui::SoundPadServices{rig.get<providers::ParameterService>(), rig.get<providers::SoundPadFileNameService>(),
                              rig.get<providers::SoundPadAssignService>(),
                              rig.get<providers::SoundPadMidiNoteService>(),
-                             rig.get<providers::SoundPadStateService>(), init},
+                             rig.get<providers::SoundPadStateService>(), init,
+                             rig.get<providers::EditHistoryService>()},
         isMax, ui::panelTopSpace(init.deviceType().value()));
     panel->setFooterText(ui::deviceVersionText(init.deviceVersion().value()));
     auto* layout = new QVBoxLayout(&window);

@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <memory>
 #include <ostream>
@@ -19,6 +20,7 @@
 #include "ui/settings/settings.h"
 #include "ui/shared/accessibility.h"
 #include "ui/shared/asset_image.h"
+#include "ui/shared/dialog/app_message_dialog_container.h"
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/settings_row.h"
 #include "ui/sound_pad/sound_pad.h"
@@ -193,6 +195,39 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"MidiChannel16ThenUp", "MIDI CHANNEL", {Qt::Key_End, Qt::Key_Up}, ParameterType::midiChannel, 14}),
     [](const ::testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
 
+// Undo and redo from the keyboard reach the edit history, whatever control has the focus.
+TEST_F(MainKeyboardTest, CtrlZUndoesTheLastEditAndCtrlShiftZOrCtrlYRedoesIt) {
+  start();
+  const int before = device().setting(ParameterType::batteryType);
+  focus("BATTERY TYPE");
+  key(Qt::Key_End);
+  key(Qt::Key_Left);  // one step: the two keys came close together
+  ASSERT_EQ(device().setting(ParameterType::batteryType), 1);
+  ASSERT_NE(before, 1);
+  EXPECT_EQ(main->header()->undoButton()->toolTip().toStdString(), "Undo Battery type (Ctrl+Z)");
+
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(device().setting(ParameterType::batteryType), before);
+  EXPECT_EQ(main->header()->historyText()->text().toStdString(), "Undone: Battery type");
+  EXPECT_FALSE(main->header()->undoButton()->isEnabled());
+  key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(device().setting(ParameterType::batteryType), 1);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  key(Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(device().setting(ParameterType::batteryType), 1);
+  EXPECT_EQ(main->header()->historyText()->text().toStdString(), "Redone: Battery type");
+  QAccessibleInterface* undo = QAccessible::queryAccessibleInterface(main->header()->undoButton());
+  EXPECT_EQ(undo->text(QAccessible::Name).toStdString(), "Undo");
+  EXPECT_EQ(undo->text(QAccessible::Description).toStdString(), "Battery type");
+
+  // Not while a dialog is open: its own buttons decide.
+  focus("EFFECT PARAMETER");
+  key(Qt::Key_Return);
+  ASSERT_EQ(main->dialogs()->count(), 1);
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(device().setting(ParameterType::batteryType), 1);
+}
+
 TEST_F(MainKeyboardTest, SpaceOnASwitchSendsTheOtherValue) {
   start();
   const int before = device().setting(ParameterType::mixerControlViaMidi);
@@ -303,7 +338,8 @@ TEST_P(MainAccessibility, EveryControlAndLabelOfTheWindowIsNamedByItsVisibleText
   start(GetParam().model);
   const Found found = walkWindow(*main);
   EXPECT_EQ(found.problems, std::vector<std::string>{});
-  // The header's file transfer, backup, restore and MIDI monitor buttons.
+  // The header's file transfer, backup, restore and MIDI monitor buttons (undo and redo
+  // are disabled: nothing was edited yet).
   EXPECT_EQ(found.controls, 4 + static_cast<int>(GetParam().settings.size() +
                                                  padStops(GetParam().model == midi::DeviceType::mirelMax).size()));
   for (const char* label : {"TOLVANE MIREL", "EDITOR", "CONNECTED", "SETTINGS", "DATE / TIME", "SD CARD",

@@ -30,7 +30,7 @@ class MidiCCMappingDialogTest : public ui_test::EditingDialogTest {
 
   providers::MidiCCMappingService& mapping() { return rig.get<providers::MidiCCMappingService>(); }
   void open() {
-    dialog = MidiCCMappingDialog::show(window, mapping(), *initialization).data();
+    dialog = MidiCCMappingDialog::show(window, mapping(), *initialization, rig.get<providers::EditHistoryService>()).data();
     ASSERT_NE(dialog, nullptr);
     runLoop();
     QCoreApplication::sendPostedEvents();

@@ -165,7 +165,7 @@ class MidiCCMappingStateTest : public test_support::ConnectedFixture {
 
 TEST_F(MidiCCMappingStateTest, APickTakesTheNumberFromTheOtherPositionAndSendsTheWholeListOnce) {
   auto& session = connect<providers::MidiCCMappingService>();
-  MidiCCMappingDialogState state(mapping(), *init);
+  MidiCCMappingDialogState state(mapping(), *init, rig.get<providers::EditHistoryService>());
   state.pick(levelCh1, 7);
   advance(10);
   rig.midi.clearTraffic();
@@ -182,7 +182,7 @@ TEST_F(MidiCCMappingStateTest, APickTakesTheNumberFromTheOtherPositionAndSendsTh
 TEST_F(MidiCCMappingStateTest, CancelRightAfterOpeningSendsTheUnchangedListOnce) {
   connect<providers::MidiCCMappingService>();
   const std::vector<int> opened = mapping().data().value();
-  MidiCCMappingDialogState state(mapping(), *init);
+  MidiCCMappingDialogState state(mapping(), *init, rig.get<providers::EditHistoryService>());
   state.cancel();
   advance(10);
   EXPECT_EQ(sentLists(), std::vector<std::vector<int>>{opened});
@@ -191,7 +191,7 @@ TEST_F(MidiCCMappingStateTest, CancelRightAfterOpeningSendsTheUnchangedListOnce)
 TEST_F(MidiCCMappingStateTest, CancelAfterPicksSendsBackTheListTheDialogOpenedWith) {
   auto& session = connect<providers::MidiCCMappingService>();
   const std::vector<int> opened = mapping().data().value();
-  MidiCCMappingDialogState state(mapping(), *init);
+  MidiCCMappingDialogState state(mapping(), *init, rig.get<providers::EditHistoryService>());
   state.pick(0, 5);
   state.pick(1, 0);
   advance(10);
@@ -207,7 +207,7 @@ TEST_F(MidiCCMappingStateTest, CancelAfterPicksSendsBackTheListTheDialogOpenedWi
 TEST_F(MidiCCMappingStateTest, DefaultShowsTheDevicesDefaultsWithoutSendingAndCancelStillSendsTheOpenedList) {
   auto& session = connect<providers::MidiCCMappingService>();
   {  // Away from the defaults the device starts with.
-    MidiCCMappingDialogState before(mapping(), *init);
+    MidiCCMappingDialogState before(mapping(), *init, rig.get<providers::EditHistoryService>());
     before.pick(0, 5);
     before.pick(2, 9);
     advance(10);
@@ -216,7 +216,7 @@ TEST_F(MidiCCMappingStateTest, DefaultShowsTheDevicesDefaultsWithoutSendingAndCa
   ASSERT_NE(opened, session.device().midiCcDefaults());
   rig.midi.clearTraffic();
 
-  MidiCCMappingDialogState state(mapping(), *init);
+  MidiCCMappingDialogState state(mapping(), *init, rig.get<providers::EditHistoryService>());
   state.setDefault();
   advance(100);
   EXPECT_EQ(state.view().value(), midiCCMappingView(session.device().midiCcDefaults(), DeviceType::mirel));
@@ -228,7 +228,7 @@ TEST_F(MidiCCMappingStateTest, DefaultShowsTheDevicesDefaultsWithoutSendingAndCa
 
 TEST_F(MidiCCMappingStateTest, DefaultThatTheDeviceDoesNotAnswerIsToldAndChangesNothing) {
   connect<providers::MidiCCMappingService>();
-  MidiCCMappingDialogState state(mapping(), *init);
+  MidiCCMappingDialogState state(mapping(), *init, rig.get<providers::EditHistoryService>());
   const MidiCCMappingView shown = state.view().value();
   int failures = 0;
   auto told = state.onDefaultFailed().listen([&](core::Unit) { ++failures; });
@@ -241,7 +241,7 @@ TEST_F(MidiCCMappingStateTest, DefaultThatTheDeviceDoesNotAnswerIsToldAndChanges
 
 TEST_F(MidiCCMappingStateTest, AListTheDeviceSendsShowsAtOnce) {
   auto& session = connect<providers::MidiCCMappingService>(test_support::ofModel(DeviceType::mirelMax));
-  MidiCCMappingDialogState state(mapping(), *init);
+  MidiCCMappingDialogState state(mapping(), *init, rig.get<providers::EditHistoryService>());
   EXPECT_EQ(state.view().value().type, DeviceType::mirelMax);
   ASSERT_FALSE(session.device().setMidiCcNumberOnDevice(93, 119));
   session.responder().sendRaw(sim::buildGlobalSettingDump(session.device()));
@@ -250,7 +250,7 @@ TEST_F(MidiCCMappingStateTest, AListTheDeviceSendsShowsAtOnce) {
 }
 
 TEST_F(MidiCCMappingStateTest, BeforeTheFirstDumpAPickDoesNothing) {
-  MidiCCMappingDialogState state(mapping(), rig.get<providers::DeviceInitializationService>());
+  MidiCCMappingDialogState state(mapping(), rig.get<providers::DeviceInitializationService>(), rig.get<providers::EditHistoryService>());
   state.pick(3, 7);
   advance(10);
   EXPECT_EQ(numberAt(state, 3), 0);

@@ -36,7 +36,8 @@ class SoundPadPanelStateTest : public test_support::ConnectedFixture {
     state = std::make_unique<SoundPadPanelState>(SoundPadServices{
         rig.get<providers::ParameterService>(), rig.get<providers::SoundPadFileNameService>(),
         rig.get<providers::SoundPadAssignService>(), rig.get<providers::SoundPadMidiNoteService>(),
-        rig.get<providers::SoundPadStateService>(), rig.get<providers::DeviceInitializationService>()});
+        rig.get<providers::SoundPadStateService>(), rig.get<providers::DeviceInitializationService>(),
+        rig.get<providers::EditHistoryService>()});
     advance(10);
     return device;
   }

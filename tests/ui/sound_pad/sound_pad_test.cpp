@@ -42,7 +42,8 @@ class SoundPadTest : public ui_test::WidgetTest {
                                           rig.get<providers::SoundPadFileNameService>(),
                                           rig.get<providers::SoundPadAssignService>(),
                                           rig.get<providers::SoundPadMidiNoteService>(),
-                                          rig.get<providers::SoundPadStateService>(), init},
+                                          rig.get<providers::SoundPadStateService>(), init,
+                                          rig.get<providers::EditHistoryService>()},
                          isMax, isMax ? 14 : 27);
     window.resize(754, 747);
     (new QVBoxLayout(&window))->addWidget(panel);

@@ -33,6 +33,9 @@ class MidiCCMappingService {
   // acknowledgement. An index outside the list (any index while it is empty) does
   // nothing. Starts when called; done when handed over.
   core::Stream<core::Unit> update(int value, int index);
+  // Stores and sends the whole list `list` (an undo of the dialog). Starts when called;
+  // done when handed over.
+  core::Stream<core::Unit> update(std::vector<int> list);
   // Keeps the current list to go back to (the dialog opens).
   void storeTemporarily();
   // Stores and sends the list kept by storeTemporarily() (the dialog's Cancel); only
@@ -47,7 +50,6 @@ class MidiCCMappingService {
  private:
   core::Stream<std::vector<int>> getDataFromGlobalSettingDump() const;
   core::Stream<std::vector<int>> getDataFromAdvPatchDataDump() const;
-  core::Stream<core::Unit> update(std::vector<int> list);
 
   GlobalSettingDumpService& dumps_;
   AdvPatchDataDumpService& advPatchData_;

@@ -47,7 +47,8 @@ void ElevatedButton::paintEvent(QPaintEvent*) {
   const std::uint32_t face = isDown() ? style.facePressed : underMouse() ? style.faceHover : style.face;
   painter.setBrush(appColor(face));
   painter.drawRoundedRect(QRectF(rect()), style.cornerRadius, style.cornerRadius);
-  painter.setPen(appColor(style.caption));
+  // A disabled button keeps its face and dims its caption, as the other disabled texts.
+  painter.setPen(appColor(isEnabled() ? style.caption : AppColors::unlit));
   painter.setFont(font());
   painter.drawText(rect().adjusted(style.padding, 0, -style.padding, 0), Qt::AlignCenter, text());
   if (showsFocus(*this)) paintFocusRing(painter, QRectF(rect()), style.cornerRadius);
