@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "app/first_paint_log.h"
-#include "app/quit_on_signals.h"
+#include "app_host/quit_on_signals.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -44,6 +44,7 @@
 #include "providers/device/device_initialization_service.h"
 #include "providers/device/parameter/efx_param_service.h"
 #include "providers/graph/service_graph.h"
+#include "providers/history/edit_history_service.h"
 #include "providers/platform/local_clock.h"
 #include "providers/platform/package_info.h"
 #include "qt_loop/qt_scheduler.h"
@@ -215,7 +216,9 @@ int main(int argc, char** argv) {
   new ui::DialogStack(window.get());
   window->resize(1280, 800);
   window->show();
-  auto dialog = ui::EffectParameterDialog::show(*window, services->get<providers::EfxParamService>());
+  // Through the edit history, as the program's dialog sends.
+  auto dialog = ui::EffectParameterDialog::show(*window, services->get<providers::EfxParamService>(),
+                                                services->get<providers::EditHistoryService>());
   if (!dialog) {
     std::fprintf(stderr, "the effect parameter dialog did not open\n");
     return 1;
