@@ -257,7 +257,10 @@ TEST_P(FerryOnJackTest, JacksNewsReportsTheDeviceAtOnceAndAQuickReplugUnderNewHa
         const std::optional<std::string> now = devicePort(0);
         return now && now != oldInput && events().size() > seen && events().back() == Value(1);
       },
-      kServerTimeout));
+      kServerTimeout))
+      << "the device's input now: " << devicePort(0).value_or("none") << ", before: " << oldInput.value_or("none")
+      << "; reports since the replug: " << ::testing::PrintToString(std::vector<Value>(
+                                                 events().begin() + static_cast<std::ptrdiff_t>(seen), events().end()));
   const std::vector<Value> after = events();
   EXPECT_THAT(std::vector<Value>(after.begin() + static_cast<std::ptrdiff_t>(seen), after.end()), Contains(Value(2)))
       << "the port that went is reported gone";
