@@ -8,7 +8,8 @@
 namespace cli {
 namespace {
 
-struct CommandSpec {
+// A command as the user types it: its name, how many arguments it takes, its usage line.
+struct CommandForm {
   std::string_view name;
   Command command;
   std::size_t minArguments;
@@ -16,7 +17,7 @@ struct CommandSpec {
   std::string_view usage;
 };
 
-constexpr std::array<CommandSpec, 7> kCommands{{
+constexpr std::array<CommandForm, 7> kCommands{{
     {"ports", Command::ports, 0, 0, "ports"},
     {"info", Command::info, 0, 0, "info"},
     {"get", Command::get, 0, 1, "get [KEY]"},
@@ -43,7 +44,7 @@ ParsedCommandLine failure(std::string error) { return {std::nullopt, std::move(e
 
 ParsedCommandLine parseCommandLine(std::span<char* const> args) {
   Options options;
-  std::optional<CommandSpec> command;
+  std::optional<CommandForm> command;
   bool help = false;
   bool version = false;
   bool optionsEnded = false;
@@ -83,8 +84,8 @@ ParsedCommandLine parseCommandLine(std::span<char* const> args) {
       continue;
     }
     if (!command) {
-      for (const CommandSpec& spec : kCommands) {
-        if (spec.name == arg) command = spec;
+      for (const CommandForm& form : kCommands) {
+        if (form.name == arg) command = form;
       }
       if (!command) return failure("Unknown command \"" + std::string(arg) + "\".");
       continue;
