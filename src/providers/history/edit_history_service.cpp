@@ -16,7 +16,7 @@ using parameter::CommonSetting;
 using parameter::ParameterType;
 using Kind = SettingId::Kind;
 
-constexpr int kPadCount = 4;
+constexpr int kPadCount = SoundPadMidiNoteService::kPadCount;
 
 std::string padName(int pad, std::string_view what) {
   return "Pad " + std::to_string(pad + 1) + " " + std::string(what);
@@ -41,6 +41,8 @@ SettingId commonId(ParameterType type) { return {Kind::commonSetting, type.code(
 SettingId channelId(ParameterType type, int channel) { return {Kind::channelSetting, type.code(), channel}; }
 SettingId recorderModeId() { return {Kind::recorderMode, 0, 0}; }
 SettingId efxId(int index) { return {Kind::efxParam, 0, index}; }
+// An effect parameter's place in the list: effect × 2 + parameter.
+int efxIndex(int effect, int parameter) { return effect * 2 + parameter; }
 SettingId auxId(int bus, int channel) { return {Kind::auxSendPoint, bus, channel}; }
 SettingId midiCcId() { return {Kind::midiCcMap, 0, 0}; }
 SettingId padNotesId() { return {Kind::padMidiNotes, 0, 0}; }
@@ -102,14 +104,25 @@ core::Stream<core::Unit> EditHistoryService::updateChannelSetting(ChannelSetting
 core::Stream<bool> EditHistoryService::sendRecorderMode(int mode) {
   const int before = recorderMode_.recorderMode().value();
   record(Edit{recorderModeId(), "Recorder mode", before, mode, core::scheduler().now()});
-  // The mode is the device's only once it agrees; a refused or lost request leaves
-  // nothing to undo.
+  return sendMode(mode, std::nullopt);
+}
+
+// The mode is the device's only once it agrees; a refused or lost request leaves
+// nothing to undo, and an undo or redo (`name`) tells the user why nothing changed.
+core::Stream<bool> EditHistoryService::sendMode(int mode, std::optional<std::string> name) {
   return recorderMode_.send(mode)
-      .map([this](bool accepted) {
-        if (!accepted) forget(recorderModeId());
+      .map([this, name](bool accepted) {
+        if (accepted) return accepted;
+        forget(recorderModeId());
+        if (name) onMessage_.add("The device refused to change " + *name + ".");
         return accepted;
       })
-      .tapError([this](const core::Error&) { forget(recorderModeId()); });
+      .tapError([this, name](const core::Error& e) {
+        forget(recorderModeId());
+        if (!name) return;
+        core::log("Sending " + *name + " failed: " + e.message);
+        onMessage_.add("The device did not answer the change of " + *name + ".");
+      });
 }
 
 core::Stream<core::Unit> EditHistoryService::updateEfxParam(int index, int value) {
@@ -192,21 +205,7 @@ void EditHistoryService::apply(const Edit& edit, const EditValue& value, const s
         core::launchLogged(parameters_.updateChannelSetting(*setting, s.index, *number), what);
       break;
     case Kind::recorderMode:
-      if (number) {
-        core::launch(recorderMode_.send(*number)
-                         .map([this, name = edit.name](bool accepted) {
-                           if (!accepted) {
-                             forget(recorderModeId());
-                             onMessage_.add("The device refused to change " + name + ".");
-                           }
-                           return accepted;
-                         })
-                         .tapError([this, name = edit.name](const core::Error& e) {
-                           core::log(std::string("Sending ") + name + " failed: " + e.message);
-                           forget(recorderModeId());
-                           onMessage_.add("The device did not answer the change of " + name + ".");
-                         }));
-      }
+      if (number) core::launch(sendMode(*number, edit.name));
       break;
     case Kind::efxParam:
       if (number) core::launchLogged(efxParams_.update(s.index, *number), what);
@@ -306,7 +305,7 @@ void EditHistoryService::takeChange(const parameter::ParameterChange& change) {
   } else if (const auto* channel = std::get_if<parameter::ChannelSettingData>(&data)) {
     reported(channelId(type, channel->channel()), channel->value());
   } else if (const auto* efx = std::get_if<parameter::EfxParamData>(&data)) {
-    reported(efxId(efx->efxNumber() * 2 + efx->paramNumber()), efx->value());
+    reported(efxId(efxIndex(efx->efxNumber(), efx->paramNumber())), efx->value());
   } else if (const auto* aux = std::get_if<parameter::AuxPrePostData>(&data)) {
     if (aux->state() == 0 || aux->state() == 1) reported(auxId(aux->bus(), aux->channel()), aux->state());
   } else if (const auto* cc = std::get_if<parameter::MidiCCNumberData>(&data)) {
@@ -318,7 +317,7 @@ void EditHistoryService::takeChange(const parameter::ParameterChange& change) {
 
 void EditHistoryService::takeAdvPatchData(const parameter::AdvPatchDataDump& dump) {
   if (const auto* efx = std::get_if<parameter::AdvEfxParamData>(&dump.data())) {
-    reported(efxId(efx->efxNumber() * 2 + efx->paramNumber()), efx->paramValue());
+    reported(efxId(efxIndex(efx->efxNumber(), efx->paramNumber())), efx->paramValue());
   } else if (const auto* aux = std::get_if<parameter::AdvAuxPrePostData>(&dump.data())) {
     if (aux->state() == 0 || aux->state() == 1) reported(auxId(aux->bus(), aux->channel()), aux->state());
   }

@@ -88,6 +88,7 @@ class EditHistoryService {
   };
 
   void record(Edit edit);
+  core::Stream<bool> sendMode(int mode, std::optional<std::string> name);
   void apply(const Edit& edit, const EditValue& value, const std::string& done);
   void sent(const SettingId& setting, const EditValue& value);
   void forget(const SettingId& setting);
