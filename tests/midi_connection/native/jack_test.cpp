@@ -37,7 +37,10 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr milliseconds kServerTimeout{5000};
+// Generous: a wait ends as soon as its condition holds, and on a loaded two-core machine
+// JACK's news and the dummy driver's cycles can lag by seconds.
+constexpr milliseconds kServerTimeout{15000};
+constexpr milliseconds kBlockPatience{2000};
 
 // A SysEx message of `size` bytes, F0 .. F7, with a recognisable body.
 Bytes sysex(std::size_t size) {
@@ -136,7 +139,7 @@ class FerryOnJackTest : public ::testing::TestWithParam<Loading>, public testing
   bool roundTrip(const Bytes& block) {
     for (int attempt = 0; attempt < 5; ++attempt) {
       if (send(block) != Value(true)) return false;
-      if (pumpUntil([&] { return received(block); }, milliseconds(1000))) return true;
+      if (pumpUntil([&] { return received(block); }, kBlockPatience)) return true;
     }
     return false;
   }
@@ -144,7 +147,7 @@ class FerryOnJackTest : public ::testing::TestWithParam<Loading>, public testing
   bool fromDevice(LoopbackDevice& device, const Bytes& block, const Bytes& expected) {
     for (int attempt = 0; attempt < 5; ++attempt) {
       device.send(block);
-      if (pumpUntil([&] { return received(expected); }, milliseconds(1000))) return true;
+      if (pumpUntil([&] { return received(expected); }, kBlockPatience)) return true;
     }
     return false;
   }
