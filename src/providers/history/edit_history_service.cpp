@@ -41,8 +41,6 @@ SettingId commonId(ParameterType type) { return {Kind::commonSetting, type.code(
 SettingId channelId(ParameterType type, int channel) { return {Kind::channelSetting, type.code(), channel}; }
 SettingId recorderModeId() { return {Kind::recorderMode, 0, 0}; }
 SettingId efxId(int index) { return {Kind::efxParam, 0, index}; }
-// An effect parameter's place in the list: effect × 2 + parameter.
-int efxIndex(int effect, int parameter) { return effect * 2 + parameter; }
 SettingId auxId(int bus, int channel) { return {Kind::auxSendPoint, bus, channel}; }
 SettingId midiCcId() { return {Kind::midiCcMap, 0, 0}; }
 SettingId padNotesId() { return {Kind::padMidiNotes, 0, 0}; }
@@ -305,7 +303,8 @@ void EditHistoryService::takeChange(const parameter::ParameterChange& change) {
   } else if (const auto* channel = std::get_if<parameter::ChannelSettingData>(&data)) {
     reported(channelId(type, channel->channel()), channel->value());
   } else if (const auto* efx = std::get_if<parameter::EfxParamData>(&data)) {
-    reported(efxId(efxIndex(efx->efxNumber(), efx->paramNumber())), efx->value());
+    if (const auto index = EfxParamService::getIndexFrom(efx->paramNumber(), efx->efxNumber()))
+      reported(efxId(static_cast<int>(*index)), efx->value());
   } else if (const auto* aux = std::get_if<parameter::AuxPrePostData>(&data)) {
     if (aux->state() == 0 || aux->state() == 1) reported(auxId(aux->bus(), aux->channel()), aux->state());
   } else if (const auto* cc = std::get_if<parameter::MidiCCNumberData>(&data)) {
@@ -317,7 +316,8 @@ void EditHistoryService::takeChange(const parameter::ParameterChange& change) {
 
 void EditHistoryService::takeAdvPatchData(const parameter::AdvPatchDataDump& dump) {
   if (const auto* efx = std::get_if<parameter::AdvEfxParamData>(&dump.data())) {
-    reported(efxId(efxIndex(efx->efxNumber(), efx->paramNumber())), efx->paramValue());
+    if (const auto index = EfxParamService::getIndexFrom(efx->paramNumber(), efx->efxNumber()))
+      reported(efxId(static_cast<int>(*index)), efx->paramValue());
   } else if (const auto* aux = std::get_if<parameter::AdvAuxPrePostData>(&dump.data())) {
     if (aux->state() == 0 || aux->state() == 1) reported(auxId(aux->bus(), aux->channel()), aux->state());
   }

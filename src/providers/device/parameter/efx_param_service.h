@@ -40,6 +40,10 @@ class EfxParamService {
   // returned stream is then done at once). Starts when called; done when handed over.
   core::Stream<core::Unit> update(int index, int value);
 
+  // An effect parameter's place in the list, paramNumber + 2 × efxNumber, when it lies
+  // inside the list, else none.
+  static std::optional<std::size_t> getIndexFrom(int paramNumber, int efxNumber);
+
  private:
   core::Stream<EfxParams> getDataFromGlobalSettingDump() const;
   core::Stream<EfxParams> getDataFromAdvPatchDataDump() const;
@@ -47,9 +51,6 @@ class EfxParamService {
   // A copy of the current list with `value` at the position of (effect, parameter),
   // or none when that position lies outside the list.
   std::optional<EfxParams> createReplacedList(int paramNumber, int value, int efxNumber) const;
-  // paramNumber + 2 × efxNumber when it lies inside the list, else none.
-  static std::optional<std::size_t> getIndexFrom(int paramNumber, int efxNumber);
-
   GlobalSettingDumpService& dumps_;
   AdvPatchDataDumpService& advPatchData_;
   ParameterChangeService& changes_;
