@@ -7,6 +7,7 @@
 #include "cli/setting_keys.h"
 #include "midi_connection/midi_connection.h"
 #include "providers/device/device_initialization_service.h"
+#include "providers/device/parameter/midi/device_port_rule.h"
 #include "providers/device/parameter/midi/midi_device_service.h"
 #include "providers/device/parameter/sd_card_info_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
@@ -230,8 +231,7 @@ void Session::ports() {
               .listen(
                   [this](const Lists& lists) {
                     const auto& [inputs, outputs] = lists;
-                    const auto input = providers::MidiDeviceService::findDeviceInput(inputs);
-                    const auto output = providers::MidiDeviceService::findDeviceOutput(outputs);
+                    const auto [input, output] = providers::findEditorPorts(inputs, outputs);
                     const bool found = input && output;
                     if (options_.json) {
                       Value device = found ? Value(Value::Object{{"input", input->name}, {"output", output->name}})

@@ -11,7 +11,7 @@ std::ostream& operator<<(std::ostream& out, const MidiDevice& device) {
 std::ostream& operator<<(std::ostream& out, const MidiMessage& message) {
   out << "MidiMessage(";
   for (std::size_t i = 0; i < message.msg.size(); ++i) out << (i > 0 ? " " : "") << message.msg[i];
-  return out << ")";
+  return out << " from " << message.handleId << ")";
 }
 
 std::ostream& operator<<(std::ostream& out, const MidiDeviceInfo& info) {

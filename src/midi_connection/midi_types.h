@@ -57,9 +57,12 @@ struct MidiDevice {
 };
 
 // One block of received MIDI data, bytes 0-255 in arrival order: a whole SysEx
-// message, a piece of one, or the three bytes of a short message.
+// message, a piece of one, or the three bytes of a short message. `handleId` is the
+// input port it came from, so that the ports of a device whose names do not say which
+// is its editor port can be told apart by who answers.
 struct MidiMessage {
   std::vector<int> msg;
+  std::string handleId;
   friend bool operator==(const MidiMessage&, const MidiMessage&) = default;
 };
 

@@ -35,7 +35,7 @@ std::optional<MidiMessage> messageFrom(const Value& event) {
   if (handleId == nullptr || msg == nullptr || handleId->asText() == nullptr) return std::nullopt;
   const channels::Bytes* bytes = msg->asBytes();
   if (bytes == nullptr) return std::nullopt;
-  return MidiMessage{std::vector<int>(bytes->begin(), bytes->end())};
+  return MidiMessage{std::vector<int>(bytes->begin(), bytes->end()), *handleId->asText()};
 }
 
 MidiNotification notificationFrom(const Value& event) {

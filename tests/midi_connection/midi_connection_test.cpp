@@ -210,7 +210,7 @@ TEST_F(MidiConnectionTest, MessageEventsThatAreNotAHandleIdAndAByteArrayAreDropp
   };
   for (const auto& e : events) plugin.emit(kMessageEventChannel, e);
   scheduler.runUntilIdle();
-  EXPECT_THAT(probe.values, ElementsAre(MidiMessage{{0xF0, 0x00, 0xFF, 0xF7}}, MidiMessage{{0x80, 0x40, 0x00}}));
+  EXPECT_THAT(probe.values, ElementsAre(MidiMessage{{0xF0, 0x00, 0xFF, 0xF7}, "in"}, MidiMessage{{0x80, 0x40, 0x00}, "in"}));
 }
 
 TEST_F(MidiConnectionTest, EventStreamsAreBuiltOnceAndListenedToOnce) {
@@ -228,8 +228,8 @@ TEST_F(MidiConnectionTest, EventStreamsAreBuiltOnceAndListenedToOnce) {
 
   plugin.emit(kMessageEventChannel, ValueMap{{"handleId", "in"}, {"msg", Bytes{0xFE}}});
   scheduler.runUntilIdle();
-  EXPECT_THAT(first.values, ElementsAre(MidiMessage{{0xFE}}));
-  EXPECT_THAT(second.values, ElementsAre(MidiMessage{{0xFE}}));
+  EXPECT_THAT(first.values, ElementsAre(MidiMessage{{0xFE}, "in"}));
+  EXPECT_THAT(second.values, ElementsAre(MidiMessage{{0xFE}, "in"}));
 
   a.cancel();
   b.cancel();

@@ -74,6 +74,24 @@ TEST_F(DeviceInitializationTest, IdentityAnsweredOnlyAtTheFourthAttemptInitializ
   EXPECT_EQ(log.count("sendIdentityRequest error"), 0u);
 }
 
+TEST_F(DeviceInitializationTest, AMirelWhosePortNamesSayNothingIsFoundByIdentityAndInitialized) {
+  // Four cables as the kernel names them, the editor port on the second.
+  const auto cable = [](int n) { return "Mirel:Mirel MIDI " + std::to_string(n) + " 20:" + std::to_string(n - 1); };
+  for (int n : {1, 3, 4}) {
+    rig.midi.addPort(midi_connection::Direction::input, cable(n));
+    rig.midi.addPort(midi_connection::Direction::output, cable(n));
+  }
+  test_support::FakeDeviceOptions mirel = test_support::ofModel(midi::DeviceType::mirelMax);
+  mirel.inputName = mirel.outputName = cable(2);
+  rig.midi.addDevice(mirel);
+  start();
+  advance(1000);
+  EXPECT_THAT(events.values, ElementsAre(Event::connectionChanged, Event::connectionChanged, Event::initialized));
+  EXPECT_EQ(init->deviceType().value(), midi::DeviceType::mirelMax);
+  EXPECT_EQ(rig.midi.openPorts(), 2u);
+  EXPECT_THAT(deviceErrors.values, IsEmpty());
+}
+
 struct RefusalCase {
   const char* name;
   sim::DeviceConfig config;

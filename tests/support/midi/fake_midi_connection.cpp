@@ -104,8 +104,14 @@ void FakeMidiConnection::fromDevice(std::size_t index, const midi::Message& bloc
     deliveries_.erase(id);
     // Only an open input port passes the device's bytes on.
     if (input.empty() || !openInputs_.count(input)) return;
-    for (const auto& p : pieces) messageSubject_.add(MidiMessage{p});
+    for (const auto& p : pieces) messageSubject_.add(MidiMessage{p, input});
   }));
+}
+
+void FakeMidiConnection::deliver(const std::string& inputHandleId, std::vector<int> block) {
+  if (!openInputs_.count(inputHandleId)) return;
+  traffic_.push_back(Traffic{static_cast<long>(clock_.now()), false, inputHandleId, block});
+  messageSubject_.add(MidiMessage{std::move(block), inputHandleId});
 }
 
 const FakeMidiConnection::Port* FakeMidiConnection::findPort(const std::string& handleId, Direction direction) const {

@@ -90,6 +90,9 @@ class FakeMidiConnection final : public midi_connection::MidiConnectionPlatform 
   void unplug(std::size_t device = 0) { devices_.at(device)->session->responder().unplug(); }
   void replug(std::size_t device = 0) { devices_.at(device)->session->responder().replug(); }
 
+  // A block from whatever is behind an input port, delivered now if the port is open.
+  void deliver(const std::string& inputHandleId, std::vector<int> block);
+
   // Takes the simulated devices away (their pending timers go with them).
   void removeDevices();
   // Whether anybody listens to the plug-in's notifications or messages.

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <utility>
 
 #include "core/launch.h"
 #include "core/log.h"
 #include "core/log_failure.h"
+#include "models/midi/identity.h"
 #include "models/midi/message.h"
+#include "models/midi/sysex.h"
+#include "providers/device/parameter/midi/device_port_rule.h"
+#include "providers/device/parameter/midi/sysex_receiver.h"
 
 namespace providers {
 
@@ -18,6 +24,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto kNotificationDebounce = 500ms;
+// Asking ports who they are takes as long as the identity request of a connection may.
+constexpr int kIdentityAttempts = 6;
+constexpr auto kIdentityTimeLimit = 1000ms;
 
 // "IN [0] Mirel Editor　(handle: …)": the space before "(handle" is U+3000.
 void logPorts(const char* prefix, const std::vector<MidiDevice>& ports) {
@@ -50,24 +59,6 @@ MidiDeviceService::MidiDeviceService(midi_connection::MidiConnection& connection
         onMessage_.add(m);
       },
       core::logFailure("Receiving MIDI messages")));
-}
-
-std::optional<MidiDevice> MidiDeviceService::findTargetDevice(const std::vector<MidiDevice>& ports,
-                                                              const std::vector<std::string>& words) {
-  for (const auto& port : ports) {
-    if (port.name.find("Mirel") == std::string::npos) continue;
-    for (const auto& word : words)
-      if (port.name.find(word) != std::string::npos) return port;
-  }
-  return std::nullopt;
-}
-
-std::optional<MidiDevice> MidiDeviceService::findDeviceInput(const std::vector<MidiDevice>& inputs) {
-  return findTargetDevice(inputs, {"Editor", "MIDIIN3"});
-}
-
-std::optional<MidiDevice> MidiDeviceService::findDeviceOutput(const std::vector<MidiDevice>& outputs) {
-  return findTargetDevice(outputs, {"Editor", "MIDIOUT3"});
 }
 
 core::Stream<core::Unit> MidiDeviceService::connect(bool forceReconnect) {
@@ -105,14 +96,90 @@ core::Stream<core::Unit> MidiDeviceService::connectWith(const PortLists& ports, 
                  .map([](const std::pair<core::Unit, core::Unit>&) { return core::Unit{}; });
   }
 
-  const auto input = findDeviceInput(inputs);
-  const auto output = findDeviceOutput(outputs);
+  const auto [input, output] = findEditorPorts(inputs, outputs);
   if (!input || !output) {
-    core::log("Target device not found.");
-    return before;
+    const auto candidates = identityCandidates(inputs, outputs);
+    if (candidates.empty()) {
+      core::log("Target device not found.");
+      return before;
+    }
+    if (asking_) {
+      core::log("Target device identity already asked.");
+      lookAgain_ = true;
+      return before;
+    }
+    asking_ = true;
+    return before.switchMap([this, candidates](core::Unit) { return findByIdentity(candidates); });
   }
   MidiDeviceInfo info{input->handleId, output->handleId};
   return before.switchMap([this, info](core::Unit) { return connectPair(info).map([](bool) { return core::Unit{}; }); });
+}
+
+core::Stream<core::Unit> MidiDeviceService::findByIdentity(const std::vector<MidiDeviceInfo>& candidates) {
+  std::vector<core::Stream<std::optional<MidiDeviceInfo>>> opens;
+  for (const auto& pair : candidates) {
+    core::log("Ask target device identity" + pairText(pair));
+    opens.push_back(core::both(openPort(pair.inputHandleId, Direction::input), openPort(pair.outputHandleId, Direction::output))
+                        .map([pair](const std::pair<bool, bool>& opened) {
+                          return opened.first && opened.second ? std::optional(pair) : std::nullopt;
+                        }));
+  }
+  return core::merge(opens)
+      .toList()
+      .switchMap([this](const std::vector<std::optional<MidiDeviceInfo>>& opened) {
+        std::vector<MidiDeviceInfo> pairs;
+        for (const auto& pair : opened)
+          if (pair) pairs.push_back(*pair);
+        if (pairs.empty()) return core::just(std::optional<MidiDeviceInfo>());
+        return identityAnswer(pairs)
+            .map([](const MidiDeviceInfo& pair) { return std::optional(pair); })
+            .timeout(kIdentityAttempts * kIdentityTimeLimit)
+            .onErrorReturn(std::nullopt);
+      })
+      .map([this, candidates](const std::optional<MidiDeviceInfo>& found) {
+        asking_ = false;
+        if (found && !connectedDevice_.value()) {
+          core::log("Connect target device" + pairText(*found));
+          publish(*found);
+        } else if (!found) {
+          core::log("No target device answered identity.");
+        }
+        // Every other port that was opened for asking closes (all of them when the
+        // answer came too late for an open pair).
+        for (const auto& pair : candidates) {
+          core::launch(closeUnused(pair.inputHandleId, Direction::input));
+          core::launch(closeUnused(pair.outputHandleId, Direction::output));
+        }
+        if (std::exchange(lookAgain_, false)) connect(false);
+        return core::Unit{};
+      });
+}
+
+core::Stream<MidiDeviceInfo> MidiDeviceService::identityAnswer(const std::vector<MidiDeviceInfo>& pairs) {
+  // Each input reassembles on its own: a reply is only believed from the port it came in on.
+  auto receivers = std::make_shared<std::map<std::string, SysExReceiver>>();
+  for (const auto& pair : pairs) (*receivers)[pair.inputHandleId];
+  auto answers = connection_.getMessageEventStream().filterMap(
+      [receivers, pairs](const midi_connection::MidiMessage& block) -> std::optional<MidiDeviceInfo> {
+        const auto receiver = receivers->find(block.handleId);
+        if (receiver == receivers->end()) return std::nullopt;
+        for (const auto& message : receiver->second.feed(block.msg)) {
+          if (!midi::AppSysEx::checkIdentityReply(message)) continue;
+          for (const auto& pair : pairs)
+            if (pair.inputHandleId == block.handleId) return pair;
+        }
+        return std::nullopt;
+      });
+  const midi::Message request = midi::SysEx::buildUnivNonRTSysEx();
+  auto asking = core::periodic(kIdentityTimeLimit).startWith(-1).filterMap(
+      [this, pairs, request](std::int64_t) -> std::optional<MidiDeviceInfo> {
+        for (const auto& pair : pairs) {
+          traffic_.pass(traffic_log::Direction::out, request);
+          core::launch(connection_.sendMessage(pair.outputHandleId, request).onErrorReturn(false));
+        }
+        return std::nullopt;
+      });
+  return core::merge(answers, asking).first();
 }
 
 std::map<std::string, int>& MidiDeviceService::opening(Direction direction) {

@@ -21,9 +21,13 @@ using ConnectedDevice = std::optional<midi_connection::MidiDeviceInfo>;
 // them as one pair, sends byte messages to the device, and republishes the plug-in's
 // port notifications (debounced) and received blocks.
 //
-// The pair: the first input whose name contains "Mirel" and "Editor" or "MIDIIN3", and
-// the first output whose name contains "Mirel" and "Editor" or "MIDIOUT3", in the
-// plug-in's order, case-sensitive. A pair that vanished or only half opened is closed,
+// The pair: the device's editor ports by name (device_port_rule.h: "Mirel" and "Editor",
+// "MIDIIN3" / "MIDIOUT3", or the USB-MIDI driver's third cable; direct ports before
+// bridged ones). When no name says which ports they are but a device named "Mirel" is
+// listed, its port pairs are asked for the device's identity, all at once, with the
+// identity request of every connection (6 attempts, 1000 ms apart), and the pair that
+// answers as a Mirel or MirelMax is opened; nothing is sent to the ports of any other
+// device. A pair that vanished or only half opened is closed,
 // so the next connect starts clean; but connects may overlap, and a port that another
 // connect is opening, or that the open pair holds, is left open (a published pair never
 // has a closed port).
@@ -61,18 +65,15 @@ class MidiDeviceService {
   // fails: without a pair nothing is sent.
   core::Stream<core::Unit> sendMessage(const std::vector<int>& msg, bool showLog = true);
 
-  // The device's editor ports among the listed ones (see the pair above), or none.
-  static std::optional<midi_connection::MidiDevice> findDeviceInput(
-      const std::vector<midi_connection::MidiDevice>& inputs);
-  static std::optional<midi_connection::MidiDevice> findDeviceOutput(
-      const std::vector<midi_connection::MidiDevice>& outputs);
-  // The first port whose name contains "Mirel" and one of `words`, or none.
-  static std::optional<midi_connection::MidiDevice> findTargetDevice(
-      const std::vector<midi_connection::MidiDevice>& ports, const std::vector<std::string>& words);
-
  private:
   using PortLists = std::pair<std::vector<midi_connection::MidiDevice>, std::vector<midi_connection::MidiDevice>>;
   core::Stream<core::Unit> connectWith(const PortLists& ports, bool forceReconnect);
+  // Opens the candidate pairs, asks them who they are and publishes the first that
+  // answers as the device; closes the others (and all when none answers).
+  core::Stream<core::Unit> findByIdentity(const std::vector<midi_connection::MidiDeviceInfo>& candidates);
+  // The first of `pairs` whose input delivers an identity reply of a Mirel or MirelMax,
+  // while the identity request goes to every output once a second.
+  core::Stream<midi_connection::MidiDeviceInfo> identityAnswer(const std::vector<midi_connection::MidiDeviceInfo>& pairs);
   // Opens both ports; true when both opened (a port that did open alone is closed,
   // unless it is in use: see closeUnused).
   core::Stream<bool> connectPair(const midi_connection::MidiDeviceInfo& info);
@@ -92,6 +93,10 @@ class MidiDeviceService {
   std::uint64_t connections_ = 0;  // the number of the latest connection
   // Opening requests the plug-in has not answered yet, per handle id and direction.
   std::map<std::string, int> openingInputs_, openingOutputs_;
+  // Whether ports are being asked for the device's identity, and whether a connect came
+  // meanwhile (the ports may have changed: it looks again when the asking ends).
+  bool asking_ = false;
+  bool lookAgain_ = false;
   core::EventSubject<midi_connection::MidiNotification> notification_;
   core::EventSubject<midi_connection::MidiMessage> onMessage_;
   TrafficTap traffic_;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "support/bytes.h"
 #include "support/loop/loop_fixture.h"
 #include "support/midi/fake_midi_connection.h"
@@ -31,37 +33,6 @@ class MidiDeviceServiceTest : public test_support::LoopFixture {
   midi_connection::MidiConnection facade{midi};
   MidiDeviceService service{facade};
 };
-
-struct TargetCase {
-  const char* name;
-  std::vector<std::string> ports;  // names in list order
-  std::vector<std::string> words;
-  std::optional<int> chosen;       // index, or none
-};
-
-class TargetRule : public ::testing::TestWithParam<TargetCase> {};
-
-TEST_P(TargetRule, PicksTheFirstPortNamedMirelWithOneOfTheWords) {
-  std::vector<MidiDevice> ports;
-  for (std::size_t i = 0; i < GetParam().ports.size(); ++i) ports.push_back({GetParam().ports[i], std::to_string(i)});
-  auto found = MidiDeviceService::findTargetDevice(ports, GetParam().words);
-  if (!GetParam().chosen) {
-    EXPECT_FALSE(found);
-  } else {
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->handleId, std::to_string(*GetParam().chosen));
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Ports, TargetRule,
-    ::testing::Values(TargetCase{"Editor", {"Keyboard", "Mirel Editor"}, {"Editor", "MIDIIN3"}, 1},
-                      TargetCase{"Midiin3", {"MIDIIN3 (Mirel)"}, {"Editor", "MIDIIN3"}, 0},
-                      TargetCase{"Midiout3", {"MIDIIN3 (Mirel)", "MIDIOUT3 (Mirel)"}, {"Editor", "MIDIOUT3"}, 1},
-                      TargetCase{"EditorWithoutMirel", {"Editor"}, {"Editor", "MIDIIN3"}, std::nullopt},
-                      TargetCase{"CaseDiffers", {"mirel editor"}, {"Editor", "MIDIIN3"}, std::nullopt},
-                      TargetCase{"FirstOfTwo", {"Mirel Editor", "Mirel Editor 2"}, {"Editor"}, 0}),
-    test_support::RowName());
 
 TEST_F(MidiDeviceServiceTest, ConnectOpensThePairAndLogsEveryPort) {
   midi.addPort(Direction::input, "Editor");
@@ -203,6 +174,91 @@ TEST_F(MidiDeviceServiceTest, NotificationsAreDebouncedToTheLastOfABurst) {
   EXPECT_THAT(probe.values, IsEmpty());
   advance(1);
   EXPECT_THAT(probe.values, ElementsAre(MidiNotification::msgObjectAdded));
+}
+
+// A Mirel with four cables that only the kernel names, its editor port on the second
+// (the simulated device), beside another maker's device with three cables.
+class FoundByIdentity : public MidiDeviceServiceTest {
+ protected:
+  void SetUp() override {
+    addCable("Mirel", 20, 1);
+    FakeMidiConnection::DeviceOptions mirel;
+    mirel.inputName = mirel.outputName = "Mirel:Mirel MIDI 2 20:1";
+    midi.addDevice(mirel);
+    addCable("Mirel", 20, 3);
+    addCable("Mirel", 20, 4);
+    for (int cable = 1; cable <= 3; ++cable) addCable("Synth", 24, cable);
+  }
+  void addCable(const std::string& product, int client, int cable) {
+    const std::string name = product + ":" + product + " MIDI " + std::to_string(cable) + " " + std::to_string(client) +
+                             ":" + std::to_string(cable - 1);
+    midi.addPort(Direction::input, name);
+    midi.addPort(Direction::output, name);
+  }
+  // How many identity requests went to each output.
+  std::map<std::string, int> identityRequests() const {
+    std::map<std::string, int> out;
+    for (const auto& t : midi.traffic())
+      if (t.toDevice && test_support::hexText(t.bytes) == "F0 7E 00 06 01 F7") ++out[t.handleId];
+    return out;
+  }
+};
+
+TEST_F(FoundByIdentity, ThePairThatAnswersAsAMirelIsOpenedAndTheOthersClosed) {
+  service.connect(false);
+  advance(10);
+  EXPECT_EQ(current(), (MidiDeviceInfo{"in-002", "out-002"}));
+  EXPECT_EQ(midi.openPorts(), 2u);
+  for (const char* pair : {"(input: in-001, output: out-001).", "(input: in-002, output: out-002).",
+                           "(input: in-003, output: out-003).", "(input: in-004, output: out-004)."})
+    EXPECT_TRUE(log.contains(std::string("Ask target device identity") + pair)) << pair;
+  EXPECT_TRUE(log.contains("Connect target device(input: in-002, output: out-002)."));
+  // Once each, to the Mirel's cables only: never to the other maker's ports.
+  EXPECT_EQ(identityRequests(),
+            (std::map<std::string, int>{{"out-001", 1}, {"out-002", 1}, {"out-003", 1}, {"out-004", 1}}));
+}
+
+TEST_F(FoundByIdentity, NoAnswerWithinSixAttemptsClosesEveryPort) {
+  midi.setDelivery(test_support::neverAnswered());
+  service.connect(false);
+  advance(5999);
+  EXPECT_EQ(midi.openPorts(), 8u);
+  EXPECT_FALSE(log.contains("No target device answered identity."));
+  advance(1);
+  EXPECT_TRUE(log.contains("No target device answered identity."));
+  EXPECT_FALSE(current());
+  EXPECT_EQ(midi.openPorts(), 0u);
+  EXPECT_EQ(identityRequests(),
+            (std::map<std::string, int>{{"out-001", 6}, {"out-002", 6}, {"out-003", 6}, {"out-004", 6}}));
+}
+
+TEST_F(FoundByIdentity, AConnectWhileAskingLooksAgainOnceTheAskingEnds) {
+  midi.setDelivery(test_support::neverAnswered());
+  service.connect(false);
+  advance(500);
+  service.connect(false);
+  advance(10);
+  EXPECT_TRUE(log.contains("Target device identity already asked."));
+  EXPECT_EQ(log.count("Ask target device identity(input: in-002, output: out-002)."), 1u);
+  advance(6000);
+  EXPECT_EQ(log.count("Ask target device identity(input: in-002, output: out-002)."), 2u);
+  advance(60'000);
+  EXPECT_EQ(log.count("Ask target device identity(input: in-002, output: out-002)."), 2u);
+  EXPECT_EQ(midi.openPorts(), 0u);
+}
+
+TEST_F(FoundByIdentity, EachPortsBytesAreReassembledApartAndTheReplyCountsForItsPort) {
+  midi.setDelivery(test_support::neverAnswered());
+  service.connect(false);
+  advance(10);
+  const std::vector<int> reply{0xF0, 0x7E, 0x00, 0x06, 0x02, 0x52, 0x72, 0x00, 0x0B, 0x00, 0x30, 0x31, 0x31, 0x31, 0xF7};
+  midi.deliver("in-001", std::vector<int>(reply.begin(), reply.begin() + 7));
+  midi.deliver("in-003", std::vector<int>(reply.begin() + 7, reply.end()));
+  advance(10);
+  EXPECT_FALSE(current());
+  midi.deliver("in-003", reply);
+  advance(10);
+  EXPECT_EQ(current(), (MidiDeviceInfo{"in-003", "out-003"}));
 }
 
 }  // namespace
