@@ -21,6 +21,7 @@ namespace {
 
 using midi_connection::Direction;
 using midi_connection::MidiDevice;
+using midi_connection::MidiDeviceInfo;
 using providers::json::Value;
 
 // The texts the editor's main screen shows for the same problems.
@@ -233,16 +234,30 @@ void Session::ports() {
                     const auto& [inputs, outputs] = lists;
                     const auto [input, output] = providers::findEditorPorts(inputs, outputs);
                     const bool found = input && output;
+                    // Ports of a Mirel whose names do not say which is its editor port:
+                    // the editor (and every other command) asks them for the identity.
+                    const auto asked = found ? std::vector<MidiDeviceInfo>{} : providers::identityCandidates(inputs, outputs);
                     if (options_.json) {
                       Value device = found ? Value(Value::Object{{"input", input->name}, {"output", output->name}})
                                            : Value();
+                      Value::Array toAsk;
+                      for (const auto& pair : asked)
+                        toAsk.push_back(Value::Object{{"input", nameOf(inputs, pair.inputHandleId)},
+                                                      {"output", nameOf(outputs, pair.outputHandleId)}});
                       print(providers::json::write(Value::Object{{"inputs", portList(inputs, input)},
                                                                  {"outputs", portList(outputs, output)},
-                                                                 {"device", std::move(device)}}));
+                                                                 {"device", std::move(device)},
+                                                                 {"askedForIdentity", std::move(toAsk)}}));
                     } else {
+                      std::string toAsk;
+                      for (const auto& pair : asked)
+                        toAsk += "  " + nameOf(inputs, pair.inputHandleId) + " / " + nameOf(outputs, pair.outputHandleId) + "\n";
                       print("MIDI inputs (from devices):\n" + portLines(inputs, input) +
                             "MIDI outputs (to devices):\n" + portLines(outputs, output) +
-                            (found ? "The Mirel: " + input->name + " / " + output->name + "\n" : ""));
+                            (found ? "The Mirel: " + input->name + " / " + output->name + "\n" : "") +
+                            (asked.empty() ? ""
+                                           : "A Mirel whose port names do not say which is its editor port; these are "
+                                             "asked who they are when connecting (mirel-cli info):\n" + toAsk));
                     }
                     if (found) return done();
                     if (!inputs.empty() || !outputs.empty()) return fail(kExitNoDevice, std::string(kNoDevice));
