@@ -279,5 +279,9 @@ int main(int argc, char** argv) {
     std::cout << sim::usage();
     return 0;
   }
+  if (options->version) {
+    std::cout << sim::versionText();
+    return 0;
+  }
   return run(*options);
 }

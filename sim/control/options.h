@@ -34,6 +34,7 @@ struct CliOptions {
   std::optional<std::array<int, 4>> minimumAppVersion;
   bool readStdin = true;
   bool help = false;
+  bool version = false;
 };
 
 // The options of `args` (without the program name), or none with `error` set.
@@ -41,5 +42,9 @@ std::optional<CliOptions> parseOptions(std::span<const std::string> args, std::s
 
 // mirel-sim --help: options, commands, script lines and the traffic log.
 std::string usage();
+
+// mirel-sim --version: "mirel-sim (Mirel Editor) <version>", the version of the editor
+// it is built with.
+std::string versionText();
 
 }  // namespace sim

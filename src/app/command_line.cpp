@@ -12,8 +12,8 @@ CommandLineRequest commandLineRequest(std::span<char* const> args) {
   return CommandLineRequest::run;
 }
 
-std::string versionText(std::string_view productVersion) {
-  return "Mirel Editor " + std::string(productVersion) + "\n";
+std::string versionText(std::string_view version) {
+  return "mirel-editor (Mirel Editor) " + std::string(version) + "\n";
 }
 
 std::string helpText() {

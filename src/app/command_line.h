@@ -13,8 +13,9 @@ enum class CommandLineRequest { run, printVersion, printHelp };
 
 CommandLineRequest commandLineRequest(std::span<char* const> args);
 
-// The text of --version: "Mirel Editor <product version>".
-std::string versionText(std::string_view productVersion);
+// The text of --version: "mirel-editor (Mirel Editor) <version>", as GNU programs say
+// it (and help2man reads it for the manual page).
+std::string versionText(std::string_view version);
 // The text of --help.
 std::string helpText();
 

@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& row) { return row.param.name; });
 
 TEST(CommandLine, VersionNamesTheProgramAndItsVersion) {
-  EXPECT_EQ(versionText("0.1.0+7"), "Mirel Editor 0.1.0+7\n");
+  EXPECT_EQ(versionText("0.1.0.7"), "mirel-editor (Mirel Editor) 0.1.0.7\n");
   EXPECT_THAT(helpText(), testing::HasSubstr("--version"));
 }
 

@@ -306,6 +306,7 @@ TEST(Options, EveryOptionIsTaken) {
   EXPECT_EQ(options->scriptPath, "s.txt");
   EXPECT_EQ(options->logPath, "-");
   EXPECT_FALSE(options->readStdin);
+  EXPECT_TRUE(parse({"--version"}, error)->version);
 }
 
 struct BadOptionCase {

@@ -90,6 +90,8 @@ TEST_F(AppVersionServiceTest, ThisBuildPublishesTheProjectVersionAndBuildNumber)
   EXPECT_EQ(buildProductVersion(), MIREL_EXPECTED_PRODUCT_VERSION);
   ASSERT_EQ(versions.values.size(), 2u);
   EXPECT_EQ(versions.values[1].toString(), MIREL_EXPECTED_APP_VERSION);
+  // What --version prints is what the window shows.
+  EXPECT_EQ(buildAppVersion(), versions.values[1]);
 }
 
 TEST(AppVersion, TextFormIsFourNumbersWithDots) { EXPECT_EQ((AppVersion{1, 0, 3, 12}).toString(), "1.0.3.12"); }
