@@ -7,6 +7,7 @@
 #include "app/first_paint_log.h"
 #include "app/qt_window_placement.h"
 #include "app_host/quit_on_signals.h"
+#include "desktop_identity/desktop_identity.h"
 #include "app/window_centering.h"
 #include "ui/main/main.h"
 #include "ui/shared/look.h"
@@ -16,6 +17,8 @@ namespace app {
 int App::run(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("Mirel Editor");
+  // The desktop shows the desktop entry's name and icon for the window.
+  setDesktopIdentity();
   // Ctrl-C and SIGTERM end the editor as closing its window does: everything below is
   // torn down, so the device's ports are closed.
   QuitOnSignals quitOnSignals(&application);

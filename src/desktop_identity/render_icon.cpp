@@ -1,27 +1,31 @@
-// Draws the editor's application icon at the sizes of the hicolor icon theme: a dark
-// panel with the accent-green dial arc of the editor's controls over four sound pads.
-// Run at build time on the offscreen platform:
-//   mirel-render-icon <folder> <size>...   writes <folder>/<size>x<size>.png
+// Draws the editor's application icon: a dark panel with the accent-green dial arc of
+// the editor's controls over four sound pads. One drawing, on a 256-unit grid, gives the
+// PNGs at the sizes of the hicolor icon theme and the scalable SVG. Run at build time on
+// the offscreen platform:
+//   mirel-render-icon <folder> <size>...
+// writes <folder>/<size>x<size>.png for each size, <folder>/scalable.svg and
+// <folder>/icons.qrc, which lists the PNGs under ":/icons/".
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
+#include <QSvgGenerator>
+#include <QTextStream>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "constants/app_styles.h"
 
 namespace {
 
+constexpr int kGrid = 256;
+
 QColor color(std::uint32_t argb) { return QColor::fromRgba(argb); }
 
-QImage drawIcon(int size) {
-  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
+void drawIcon(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size / 256.0, size / 256.0);  // drawn on a 256-unit grid
 
   // The panel.
   using constants::AppColors;
@@ -45,7 +49,51 @@ QImage drawIcon(int size) {
     p.setBrush(i == 1 ? color(AppColors::accent) : color(AppColors::keyFace));
     p.drawRoundedRect(QRectF(46 + i * 44, 190, 32, 28), 6, 6);
   }
-  return image;
+}
+
+bool writePng(const QString& path, int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.scale(size / double(kGrid), size / double(kGrid));
+    drawIcon(p);
+  }
+  return image.save(path);
+}
+
+bool writeSvg(const QString& path) {
+  QSvgGenerator svg;
+  svg.setFileName(path);
+  svg.setSize(QSize(kGrid, kGrid));
+  svg.setViewBox(QRect(0, 0, kGrid, kGrid));
+  svg.setTitle(QStringLiteral("Mirel Editor"));
+  {
+    QPainter p;
+    if (!p.begin(&svg)) return false;
+    drawIcon(p);
+  }
+  // The generator gives the size in millimetres; an icon's is in pixels.
+  QFile file(path);
+  if (!file.open(QIODevice::ReadWrite)) return false;
+  QString text = QString::fromUtf8(file.readAll());
+  const qsizetype start = text.indexOf(QStringLiteral("<svg width=\""));
+  const qsizetype end = text.indexOf(QStringLiteral("\n viewBox="), start);
+  if (start < 0 || end < 0) return false;
+  const QString size = QString::number(kGrid);
+  text.replace(start, end - start, "<svg width=\"" + size + "\" height=\"" + size + "\"");
+  const QByteArray bytes = text.toUtf8();
+  return file.resize(0) && file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+bool writeResourceList(const QString& path, const std::vector<QString>& pngs) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  QTextStream out(&file);
+  out << "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/icons\">\n";
+  for (const QString& png : pngs) out << "  <file>" << png << "</file>\n";
+  out << "</qresource>\n</RCC>\n";
+  return out.status() == QTextStream::Ok;
 }
 
 }  // namespace
@@ -56,12 +104,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mirel-render-icon <folder> <size>...\n");
     return 2;
   }
-  const QString folder = QString::fromLocal8Bit(argv[1]);
+  const QString folder = QString::fromLocal8Bit(argv[1]) + "/";
+  std::vector<QString> pngs;
   for (int i = 2; i < argc; ++i) {
     const int size = std::stoi(argv[i]);
-    const QString path = folder + "/" + QString::number(size) + "x" + QString::number(size) + ".png";
-    if (!drawIcon(size).save(path)) {
-      std::fprintf(stderr, "mirel-render-icon: cannot write %s\n", path.toLocal8Bit().constData());
+    const QString name = QString::number(size) + "x" + QString::number(size) + ".png";
+    if (!writePng(folder + name, size)) {
+      std::fprintf(stderr, "mirel-render-icon: cannot write %s\n", qPrintable(folder + name));
+      return 1;
+    }
+    pngs.push_back(name);
+  }
+  for (const auto& [ok, name] : {std::pair{writeSvg(folder + "scalable.svg"), "scalable.svg"},
+                                 std::pair{writeResourceList(folder + "icons.qrc", pngs), "icons.qrc"}}) {
+    if (!ok) {
+      std::fprintf(stderr, "mirel-render-icon: cannot write %s%s\n", qPrintable(folder), name);
       return 1;
     }
   }
