@@ -138,7 +138,7 @@ controls=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^
 [ "$controls" = "control md5sums " ] || fail "the package's control files are $controls, not just control and md5sums"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "depends on: $depends"
-for library in libqt6widgets6 libjack libsystemd0 librtmidi qt6-qpa-plugins; do
+for library in libqt6gui6 libqt6widgets6 libjack libsystemd0 librtmidi; do
   grep -q "$library" <<<"$depends" || fail "the package's dependencies lack $library (dpkg-shlibdeps)"
 done
 echo "recommends: $(dpkg-deb -f "$deb" Recommends); suggests: $(dpkg-deb -f "$deb" Suggests)"
