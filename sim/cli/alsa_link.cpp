@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
 #include <utility>
 
 namespace sim {
@@ -16,20 +17,24 @@ namespace {
 // often, besides on the sequencer's news: a refusal is not news.
 constexpr int kLookAgainMs = 1000;
 
+// Events the sequencer holds for us until the link's thread reads them, in cells of
+// 28 bytes; a SysEx piece of 256 bytes takes about ten. The default (200 cells, about
+// 5 KB) overflows when a dump of several KB comes in at USB speed, losing pieces;
+// this is the most the sequencer allows.
+constexpr std::size_t kInputPoolCells = 2000;
+
 bool isAnnouncement(const snd_seq_event_t& event) {
   return event.source.client == SND_SEQ_CLIENT_SYSTEM && event.source.port == SND_SEQ_PORT_SYSTEM_ANNOUNCE;
 }
 
+// The id of sound card number `card` as the kernel lists it. Read from /proc rather
+// than through a control handle: a card that is going away (the gadget unplugged)
+// would make alsa-lib complain on standard error.
 std::optional<std::string> cardId(int card) {
   if (card < 0) return std::nullopt;
-  snd_ctl_t* ctl = nullptr;
-  const std::string name = "hw:" + std::to_string(card);
-  if (snd_ctl_open(&ctl, name.c_str(), 0) < 0) return std::nullopt;
-  snd_ctl_card_info_t* info = nullptr;
-  snd_ctl_card_info_alloca(&info);
-  std::optional<std::string> id;
-  if (snd_ctl_card_info(ctl, info) >= 0) id = snd_ctl_card_info_get_id(info);
-  snd_ctl_close(ctl);
+  std::ifstream file("/proc/asound/card" + std::to_string(card) + "/id");
+  std::string id;
+  if (!std::getline(file, id) || id.empty()) return std::nullopt;
   return id;
 }
 
@@ -63,6 +68,9 @@ std::unique_ptr<AlsaLink> AlsaLink::open(const std::string& clientName, ConnectT
     return refuse("the ALSA sequencer cannot be opened", result);
   }
   snd_seq_set_client_name(sequencer->seq, clientName.c_str());
+  if ((result = snd_seq_set_client_pool_input(sequencer->seq, kInputPoolCells)) < 0) {
+    return refuse("the ALSA sequencer refuses an input pool of " + std::to_string(kInputPoolCells) + " events", result);
+  }
   // READ and WRITE let events leave and reach the port; without SUBS_READ and
   // SUBS_WRITE nobody else can subscribe it and no one lists it as a MIDI port, and
   // NO_EXPORT keeps third parties from connecting it for others.
@@ -91,8 +99,12 @@ AlsaLink::AlsaLink(std::unique_ptr<Sequencer> sequencer, std::string clientName,
       clientName_(std::move(clientName)),
       target_(std::move(target)),
       onBlock_(std::move(onBlock)),
-      onNews_(std::move(onNews)),
-      thread_([this] { run(); }) {}
+      onNews_(std::move(onNews)) {
+  // The first look before anything else, so describe() already knows whether the
+  // target is there.
+  look();
+  thread_ = std::thread([this] { run(); });
+}
 
 AlsaLink::~AlsaLink() {
   const std::uint64_t one = 1;
@@ -113,7 +125,6 @@ void AlsaLink::run() {
     snd_seq_poll_descriptors(seq, fds.data() + 1, static_cast<unsigned int>(count), POLLIN);
   }
   fds[0] = {sequencer_->stop, POLLIN, 0};
-  look();
   for (;;) {
     for (pollfd& fd : fds) fd.revents = 0;
     const bool waiting = [&] {

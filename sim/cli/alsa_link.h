@@ -67,7 +67,7 @@ class AlsaLink {
   int connectedClient_ = -1;  // the target's client while subscribed, else -1
   std::string connectedName_;
   std::string lastNews_;  // the last thing said about a target not found, said once
-  std::thread thread_;     // last: starts once everything above exists
+  std::thread thread_;     // started once the first look is done
 };
 
 }  // namespace sim

@@ -29,12 +29,13 @@ trap stop_started EXIT
 uptime_s() { cut -d' ' -f1 /proc/uptime; }
 say() { echo "[$(uptime_s)] $*"; }
 
-# Ends the case as failed: why, then the last lines of every log in the results.
+# Ends the case as failed: why, then the last lines of every log in the results
+# (but the console's, which this is written to).
 fail() {
   say "FAIL: $*" >&2
   local log
   for log in "$results"/*.log; do
-    [ -f "$log" ] || continue
+    [ -f "$log" ] && [ "${log##*/}" != console.log ] || continue
     echo "--- $log (last lines)" >&2
     tail -n 20 "$log" >&2 || true
   done
@@ -72,6 +73,22 @@ load_modules() {
   kernel_module dummy_hcd num="$udcs" || fail "modprobe dummy_hcd num=$udcs"
   mountpoint -q /sys/kernel/config || mount -t configfs none /sys/kernel/config
   wait_for 50 test -e /dev/snd/seq || fail "no /dev/snd/seq"
+  stock_buffer_bytes=$(cat /sys/module/snd_seq_midi/parameters/output_buffer_size)
+}
+
+# The kernel's MIDI bridge (snd-seq-midi) opens a card's raw MIDI buffers when a port
+# is first connected, at the module's sizes of that moment (4 KB). The device's side
+# needs more: the bridge writes a whole message the simulator sends into its output
+# buffer at once, and under software emulation its work queue lags far behind the
+# emulated USB, so a dump of several KB would overflow its input buffer. So the
+# gadget's side opens with 64 KB while the simulator connects, and the computer's side
+# keeps the kernel's own sizes (unless it connects at that very moment: an editor that
+# reconnects during a replug).
+_device_buffers() {
+  local bytes=$stock_buffer_bytes
+  [ "$1" = on ] && bytes=65536
+  echo "$bytes" >/sys/module/snd_seq_midi/parameters/output_buffer_size
+  echo "$bytes" >/sys/module/snd_seq_midi/parameters/input_buffer_size
 }
 
 # gadget_create NAME --product P --manufacturer M --cables N [--vid V] [--pid P]
@@ -146,15 +163,24 @@ _gadget_own_ready() {
   local card
   card=$(gadget_card_of "${1}gadget") && [ -n "$card" ] && card_client_ready "$card"
 }
+_sim_connected_more() { [ "$(sim_log_count "$1" "mirel-sim: connected to ")" -gt "$2" ]; }
 _gadget_gone() { [ -z "$(gadget_host_card "$1")" ] && [ -z "$(gadget_card_of "${1}gadget")" ]; }
 
 # gadget_plug NAME: the cable in. Returns once both sides' sequencer clients are
-# there: the computer's (the kernel's USB-MIDI driver) and the gadget's own.
+# there, the computer's (the kernel's USB-MIDI driver) and the gadget's own, and a
+# simulator behind the gadget has connected to it again.
 gadget_plug() {
   local name=$1
+  local connections=
+  [ -n "${sim_pid[$name]:-}" ] && connections=$(sim_log_count "$name" "mirel-sim: connected to ")
+  _device_buffers on
   echo "${gadget_udc[$name]}" >"/sys/kernel/config/usb_gadget/$name/UDC"
   wait_for 100 _gadget_host_ready "$name" || fail "gadget $name: no sound card on the computer's side within 10 s"
   wait_for 100 _gadget_own_ready "$name" || fail "gadget $name: no sound card of its own within 10 s"
+  if [ -n "$connections" ]; then
+    wait_for 100 _sim_connected_more "$name" "$connections" || fail "mirel-sim did not connect to gadget $name again"
+  fi
+  _device_buffers off
   say "gadget $name plugged: card $(gadget_host_card "$name") on the computer's side"
 }
 
@@ -179,6 +205,7 @@ sim_start() {
   local input=$scratch/sim-$name.in log
   log=$(sim_log "$name")
   mkfifo "$input"
+  _device_buffers on
   "$build/bin/mirel-sim" --midi alsa --connect "${name}gadget:$((cable - 1))" --log "$(sim_traffic "$name")" "$@" \
     <"$input" >"$log" 2>&1 &
   sim_pid[$name]=$!
@@ -190,6 +217,7 @@ sim_start() {
   if [ -n "$(gadget_card_of "${name}gadget")" ]; then
     wait_for 100 grep -q "mirel-sim: connected to " "$log" || fail "mirel-sim did not connect to gadget $name"
   fi
+  _device_buffers off
   say "mirel-sim behind cable $cable of gadget $name: $(grep -m1 ' on ALSA: ' "$log")"
 }
 
