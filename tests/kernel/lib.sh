@@ -266,14 +266,13 @@ pipewire_start() {
   pids+=($!)
 }
 
-# raw_exchange PORT_NAME HEX TIMEOUT_S: sends the bytes HEX ("F0 7E 7F 06 01 F7") to
-# the raw MIDI port the kernel named PORT_NAME ("Mirel MIDI 3") and prints what comes
-# back within TIMEOUT_S seconds of quiet, in hex, one line.
+# raw_exchange PORT_NAME HEX QUIET_S: sends the bytes HEX ("F0 7E 7F 06 01 F7") to
+# the computer's raw MIDI port the kernel named PORT_NAME ("Mirel MIDI 3") and prints
+# in hex, on one line, what comes back until the port has been quiet for QUIET_S
+# seconds (raw_midi_exchange.cpp).
 raw_exchange() {
-  local port_name=$1 hex=$2 quiet=$3 device
-  device=$(amidi -l 2>/dev/null | awk -v name="$port_name" 'substr($0, index($0, $3)) == name { print $2 }' | head -1)
-  [ -n "$device" ] || fail "no raw MIDI port $port_name (amidi -l: $(amidi -l 2>&1 | tr '\n' ';'))"
-  amidi -p "$device" -S "$hex" -d -t "$quiet" 2>>"$results/amidi.log" | tr -d ' \n' | sed 's/../& /g; s/ $//'
+  "$build/bin/raw_midi_exchange" "$1" "$2" "$(($3 * 1000))" 2>>"$results/raw-midi.log" ||
+    fail "raw MIDI exchange with $1: $(tail -n 1 "$results/raw-midi.log")"
 }
 
 # listed_ports FILE inputs|outputs: the port names in that list of FILE, what
