@@ -16,7 +16,7 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
 
 pids=()
-declare -A gadget_udc=() gadget_cables=() sim_pid=() sim_input=()
+declare -A gadget_udc=() sim_pid=() sim_input=()
 
 stop_started() {
   local i
@@ -126,7 +126,6 @@ gadget_create() {
   echo "${name}gadget" >"$g/functions/midi.usb0/id"
   ln -s "$g/functions/midi.usb0" "$g/configs/c.1/"
   gadget_udc[$name]=$udc
-  gadget_cables[$name]=$cables
   say "gadget $name: $manufacturer $product, $cables cables, $vid:$pid on $udc"
 }
 
