@@ -5,15 +5,17 @@
 # the plug-ins where the editor and mirel-cli look for them (mirel-cli loads them);
 # carry the icons, a desktop entry and AppStream metainfo that validate, and a manual
 # page for each program that says its --help word for word.
-# The package besides: lintian finds no error and no warning (its infos are listed);
-# its version is the programs', the changelog's and the metainfo's; it has no
-# maintainer scripts, Depends from dpkg-shlibdeps, nothing that pulls a JACK server,
-# a copyright file that names every font the editor embeds; made from the package
-# build (the default preset), it installs under 12 MiB; and its editor, on a virtual X
-# display, gives its window the icon and the class its desktop entry names.
+# The package, made from the package build (the default preset, with Debian's build
+# flags; a sanitizer build's programs are too large to pack in a test's time and are
+# nobody's package): lintian finds no error and no warning (its infos are listed); its
+# version is the programs', the changelog's and the metainfo's; it installs under
+# 12 MiB, has no maintainer scripts, Depends from dpkg-shlibdeps, nothing that pulls a
+# JACK server, a copyright file that names every font the editor embeds; and its
+# editor, on a virtual X display, gives its window the icon and the class its desktop
+# entry names.
 #   install_test.sh <build dir> <package build: ON|OFF>
 set -euo pipefail
-build=$1
+build=$(realpath "$1")
 package_build=$2
 app_id=org.mireleditor.editor
 programs=(mirel-editor mirel-cli mirel-sim)
@@ -21,9 +23,9 @@ scratch=$(mktemp -d)
 # shellcheck source=../support/shell/background.sh
 source "$(dirname "$0")/../support/shell/background.sh"
 
-# The words of <program> --help, in order, are words of its manual page: the page is
-# not older than the program, and help2man dropped nothing. (help2man turns the
-# "Usage:" and "Options:" headings into sections of their own.)
+# The words of <program> --help (in $scratch/<program>.help), in order, are words of its
+# manual page: the page is not older than the program, and help2man dropped nothing.
+# (help2man turns the "Usage:" and "Options:" headings into sections of their own.)
 check_manual() {  # <prefix> <program> <version>
   local prefix=$1 program=$2 version=$3
   local page="$prefix/share/man/man1/$program.1.gz" text="$scratch/$program.man"
@@ -33,7 +35,6 @@ check_manual() {  # <prefix> <program> <version>
     sed "s/\xe2\x80\x90/-/g; s/\xe2\x88\x92/-/g; s/\xe2\x80\x99/'/g; s/\xe2\x80\x98/'/g" >"$text"
   [ ! -s "$scratch/groff.log" ] || fail "groff: the manual page of $program: $(cat "$scratch/groff.log")"
   grep -q "Mirel Editor $version " "$text" || fail "the manual page of $program is not of version $version"
-  "$prefix/bin/$program" --help >"$scratch/$program.help"
   awk -v program="$program" '
     NR == FNR { for (i = 1; i <= NF; i++) page[++words] = $i; next }
     { for (i = 1; i <= NF; i++) {
@@ -54,7 +55,8 @@ check_tree() {  # <prefix> <what>
       fail "$what: $program says version ${BASH_REMATCH[1]}, ${programs[0]} $version"
     version=${BASH_REMATCH[1]}
     programs_version=$version
-    "$prefix/bin/$program" --help | grep -q -- "--version" || fail "$what: $program --help names no --version"
+    "$prefix/bin/$program" --help >"$scratch/$program.help" || fail "$what: $program --help"
+    grep -q -- "--version" "$scratch/$program.help" || fail "$what: $program --help names no --version"
     check_manual "$prefix" "$program" "$version"
   done
   echo "$what: version $version"
@@ -92,7 +94,8 @@ check_window() {  # <prefix>
   pids+=($!)
   wait_for 50 test -e "/tmp/.X11-unix/X$display" || fail "Xvfb did not start"
   export DISPLAY=":$display"
-  JACK_NO_START_SERVER=1 DBUS_SYSTEM_BUS_ADDRESS="unix:path=$scratch/no-bus" QT_QPA_PLATFORM=xcb \
+  JACK_NO_START_SERVER=1 DBUS_SYSTEM_BUS_ADDRESS="unix:path=$scratch/no-bus" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" QT_QPA_PLATFORM=xcb \
     "$prefix/bin/mirel-editor" >"$scratch/editor.log" 2>&1 &
   local editor=$!
   pids+=("$editor")
@@ -101,10 +104,11 @@ check_window() {  # <prefix>
     [ -n "$window" ]
   }
   wait_for 150 find_window || fail "the editor's window did not appear"
-  local class icons
+  local class windowClass icons
   class=$(sed -n 's/^StartupWMClass=//p' "$prefix/share/applications/$app_id.desktop")
-  xprop -id "$window" WM_CLASS | grep -q "^WM_CLASS(STRING) = \"$class\", " ||
-    fail "the window's class is $(xprop -id "$window" WM_CLASS), the desktop entry's $class"
+  windowClass=$(xprop -id "$window" WM_CLASS)
+  [[ $windowClass == "WM_CLASS(STRING) = \"$class\", "* ]] ||
+    fail "the window's class is \"$windowClass\", the desktop entry's $class"
   # _NET_WM_ICON: width, height and the pixels of each icon in turn.
   icons=$(xprop -len 10000000 -id "$window" -notype 32c _NET_WM_ICON | sed 's/^_NET_WM_ICON = //' | tr ',' '\n' |
     awk '{ v[++n] = $1 + 0 } END { for (i = 1; i + 1 <= n; i += 2 + v[i] * v[i + 1]) print v[i] "x" v[i + 1] }')
@@ -121,6 +125,10 @@ check_window() {  # <prefix>
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 check_tree "$scratch/prefix" "cmake --install"
 
+if [ "$package_build" != ON ]; then
+  echo "not the package build (MIREL_DEBIAN_BUILDFLAGS is off): the package is made and checked in the default preset"
+  exit 0
+fi
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb" >/dev/null)
 deb=$(ls "$scratch"/deb/*.deb)
 version=$(dpkg-deb -f "$deb" Version)
@@ -131,7 +139,7 @@ lintian --pedantic -I -E --fail-on error,warning "$deb" >"$scratch/lintian.txt" 
 grep -v "^running with root privileges" "$scratch/lintian.txt" || true
 [ "$lintianStatus" = 0 ] && ! grep -q '^[EW]: ' "$scratch/lintian.txt" ||
   fail "lintian ended with $lintianStatus: $(grep -v '^I: ' "$scratch/lintian.txt")"
-if [ "$package_build" = ON ] && [ "$installed" -ge $((12 * 1024)) ]; then
+if [ "$installed" -ge $((12 * 1024)) ]; then
   fail "the package installs $installed KiB, not under 12 MiB"
 fi
 controls=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '^$' | sort | tr '\n' ' ')
