@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The editor installed as a desktop program, and the Debian package a user gets.
-# `cmake --install` into a scratch prefix and the package unpacked into a scratch root
-# both: run the three programs (--version, --help), each saying the one version; hold
-# the plug-ins where the editor and mirel-cli look for them (mirel-cli loads them);
-# carry the icons, a desktop entry and AppStream metainfo that validate, and a manual
-# page for each program that says its --help word for word.
+# `cmake --install --strip` into a scratch prefix and the package unpacked into a
+# scratch root both: run the three programs (--version, --help), each saying the one
+# version; hold the plug-ins where the editor and mirel-cli look for them (mirel-cli
+# loads them); carry the icons, a desktop entry and AppStream metainfo that validate,
+# and a manual page for each program that says its --help word for word.
 # The package, made from the package build (the default preset, with Debian's build
 # flags; a sanitizer build's programs are too large to pack in a test's time and are
 # nobody's package): lintian finds no error and no warning (its infos are listed); its
@@ -88,7 +88,7 @@ check_tree() {  # <prefix> <what>
 # at every size installed (_NET_WM_ICON), and its class is the one the desktop entry
 # says (StartupWMClass), so a desktop finds the entry's name and icon for it.
 check_window() {  # <prefix>
-  local prefix=$1 display=120 window= size props
+  local prefix=$1 display=120 window='' size
   while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
   Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
   pids+=($!)
@@ -112,8 +112,8 @@ check_window() {  # <prefix>
   # _NET_WM_ICON: width, height and the pixels of each icon in turn.
   icons=$(xprop -len 10000000 -id "$window" -notype 32c _NET_WM_ICON | sed 's/^_NET_WM_ICON = //' | tr ',' '\n' |
     awk '{ v[++n] = $1 + 0 } END { for (i = 1; i + 1 <= n; i += 2 + v[i] * v[i + 1]) print v[i] "x" v[i + 1] }')
-  for size in $(ls "$prefix/share/icons/hicolor" | sed -n 's/^\([0-9]*\)x\1$/\1/p'); do
-    grep -qx "${size}x$size" <<<"$icons" || fail "the window has no ${size}x${size} icon (it has $(echo $icons))"
+  for size in $(find "$prefix/share/icons/hicolor" -mindepth 1 -maxdepth 1 -printf '%f\n' | sed -n 's/^\([0-9]*\)x\1$/\1/p'); do
+    grep -qx "${size}x$size" <<<"$icons" || fail "the window has no ${size}x${size} icon (it has ${icons//$'\n'/ })"
   done
   kill -TERM "$editor"
   local status=0
@@ -122,7 +122,7 @@ check_window() {  # <prefix>
   echo "ok: the window's icon and class"
 }
 
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+cmake --install "$build" --strip --prefix "$scratch/prefix" >/dev/null
 check_tree "$scratch/prefix" "cmake --install"
 
 if [ "$package_build" != ON ]; then
@@ -137,8 +137,9 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes, installs $install
 lintianStatus=0
 lintian --pedantic -I -E --fail-on error,warning "$deb" >"$scratch/lintian.txt" 2>&1 || lintianStatus=$?
 grep -v "^running with root privileges" "$scratch/lintian.txt" || true
-[ "$lintianStatus" = 0 ] && ! grep -q '^[EW]: ' "$scratch/lintian.txt" ||
+if [ "$lintianStatus" != 0 ] || grep -q '^[EW]: ' "$scratch/lintian.txt"; then
   fail "lintian ended with $lintianStatus: $(grep -v '^I: ' "$scratch/lintian.txt")"
+fi
 if [ "$installed" -ge $((12 * 1024)) ]; then
   fail "the package installs $installed KiB, not under 12 MiB"
 fi
