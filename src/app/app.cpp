@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLocale>
 
+#include "app/desktop_identity.h"
 #include "app/editor.h"
 #include "app/first_paint_log.h"
 #include "app/qt_window_placement.h"
@@ -15,7 +16,7 @@ namespace app {
 
 int App::run(int argc, char** argv) {
   QApplication application(argc, argv);
-  QApplication::setApplicationName("Mirel Editor");
+  setDesktopIdentity();
   // Ctrl-C and SIGTERM end the editor as closing its window does: everything below is
   // torn down, so the device's ports are closed.
   QuitOnSignals quitOnSignals(&application);

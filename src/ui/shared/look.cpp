@@ -1,6 +1,7 @@
 #include "ui/shared/look.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QStyleFactory>
@@ -14,7 +15,10 @@
 
 // The resources are compiled into a static library; naming their initialiser here keeps
 // the linker from dropping them. It must be called from the global namespace.
-static void initMirelAssets() { Q_INIT_RESOURCE(mirel_assets); }
+static void initMirelAssets() {
+  Q_INIT_RESOURCE(mirel_assets);
+  Q_INIT_RESOURCE(mirel_app_icon);
+}
 
 namespace ui {
 
@@ -95,6 +99,14 @@ QPixmap assetPixmap(std::string_view assetPath, qreal devicePixelRatio) {
     if (!pixmap.isNull()) QPixmapCache::insert(path, pixmap);
   }
   return pixmap;
+}
+
+QIcon appIcon() {
+  loadAssets();
+  QIcon icon;
+  const QDir folder(QStringLiteral(":/assets/icons"));
+  for (const QString& file : folder.entryList({QStringLiteral("*.png")}, QDir::Files)) icon.addFile(folder.filePath(file));
+  return icon;
 }
 
 QString darkScrollAreaStyle() {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
@@ -35,6 +36,10 @@ QString resourcePath(std::string_view assetPath);
 // carrying its ratio, so it is drawn at its logical size. A null pixmap when there is no
 // such asset.
 QPixmap assetPixmap(std::string_view assetPath, qreal devicePixelRatio);
+
+// The application's icon (the one the desktop entry names) at every size the resources
+// hold, 16 to 256 pixels, for the window's title bar and task switcher.
+QIcon appIcon();
 
 // The style sheet of a scroll area whose rows lie on a surface of their own (a menu, a
 // dialog's grid): transparent, with a thin dark rail for its vertical scroll bar.
