@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # The editor installed as a desktop program, and its Debian package.
-#   install_test.sh <build dir>
+#   install_test.sh <build dir> [release|development]
 # `cmake --install --strip` into a scratch prefix and the package unpacked into a scratch
 # root must both hold the three programs (each answering --version with the one version
 # and --help), stripped, the plug-ins where the editor and mirel-cli look for them, a
 # desktop entry, icons and AppStream metainfo that validate and agree, a manual page per
 # program that says what its --help says, and the copyright and changelog. The package
-# must pass lintian without an error or a warning (its infos are listed), carry no
-# maintainer scripts, stay small, have its library dependencies from dpkg-shlibdeps and
+# must carry no maintainer scripts, have its library dependencies from dpkg-shlibdeps and
 # recommend no JACK server, and its -dbgsym package must hold the debug information of
-# every program and plug-in.
+# every program and plug-in. The package of a release build (the one users get, built
+# with Debian's flags) must also pass lintian without an error or a warning (its infos
+# are listed) and stay small; a development build's (a sanitizer's) is not held to that.
 set -euo pipefail
 build=$1
+kind=${2:-release}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -133,16 +135,21 @@ scripts=$(grep -E 'inst$|rm$' <<<"$control" || true)
 [ -z "$scripts" ] || fail "the package has maintainer scripts: $scripts"
 installed=$(dpkg-deb -f "$deb" Installed-Size)
 echo "installed size: $installed KiB, package $(stat -c %s "$deb") bytes"
-[ "$installed" -lt "$max_installed_kib" ] || fail "the package installs $installed KiB"
+if [ "$kind" = release ]; then
+  [ "$installed" -lt "$max_installed_kib" ] || fail "the package installs $installed KiB"
 
-# lintian: no error, no warning; the infos and pedantic notes are listed.
-lintian --pedantic --display-info --display-experimental --tag-display-limit 0 "$deb" \
-  > "$scratch/lintian" 2>"$scratch/lintian-errors" || true
-grep -v 'running with root privileges' "$scratch/lintian-errors" >&2 || true
-sed 's/^/lintian: /' "$scratch/lintian"
-! grep -qE '^[EW]: ' "$scratch/lintian" || fail "lintian reports errors or warnings"
-[ -s "$scratch/lintian-errors" ] && grep -qv 'running with root privileges' "$scratch/lintian-errors" &&
-  fail "lintian did not run: $(cat "$scratch/lintian-errors")"
+  # lintian: no error, no warning; the infos and pedantic notes are listed.
+  lintian --pedantic --display-info --display-experimental --tag-display-limit 0 "$deb" \
+    > "$scratch/lintian" 2>"$scratch/lintian-errors" || true
+  grep -v 'running with root privileges' "$scratch/lintian-errors" >&2 || true
+  sed 's/^/lintian: /' "$scratch/lintian"
+  ! grep -qE '^[EW]: ' "$scratch/lintian" || fail "lintian reports errors or warnings"
+  if [ -s "$scratch/lintian-errors" ] && grep -qv 'running with root privileges' "$scratch/lintian-errors"; then
+    fail "lintian did not run: $(cat "$scratch/lintian-errors")"
+  fi
+else
+  echo "skipped: lintian and the size limit, for a development build's package (not the one users get)"
+fi
 
 dpkg-deb -x "$deb" "$scratch/root"
 check_tree "$scratch/root/usr" "the Debian package"
