@@ -3,9 +3,10 @@
 namespace app {
 
 // Tells the desktop which program this is, before the first window shows: the name
-// "Mirel Editor", the desktop entry's name (the app id, which Wayland compositors match
-// with org.mireleditor.editor.desktop and X11 ones read from the window) and the icon
-// every window shows in its title bar and the task switcher. UI thread, after the
+// "Mirel Editor", the desktop entry's name (the app id, by which Wayland compositors
+// find org.mireleditor.editor.desktop; X11 desktops match the entry's StartupWMClass
+// with the window's class, "mirel-editor" after the executable) and the icon every
+// window carries for its title bar and the task switcher. UI thread, after the
 // QApplication exists.
 void setDesktopIdentity();
 
