@@ -108,10 +108,14 @@ check_tree() {  # <prefix> <what>
   echo "ok: $what"
 }
 
+# Each tree goes as soon as it is checked: a sanitizer build's programs are hundreds of
+# megabytes each, even stripped.
 cmake --install "$build" --prefix "$scratch/prefix" --strip >/dev/null
 check_tree "$scratch/prefix" "cmake --install --strip"
+rm -rf "$scratch/prefix"
 
 (cd "$scratch" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/deb" >/dev/null)
+rm -rf "$scratch/deb/_CPack_Packages"
 deb="$scratch/deb/mirel-editor_${version}_amd64.deb"
 ddeb="$scratch/deb/mirel-editor-dbgsym_${version}_amd64.ddeb"
 [ -f "$deb" ] || fail "no $deb: $(ls "$scratch/deb")"
@@ -155,13 +159,19 @@ dpkg-deb -x "$deb" "$scratch/root"
 check_tree "$scratch/root/usr" "the Debian package"
 
 # The debug information package holds each stripped file's debug information by its
-# build id, where gdb looks for it.
-dpkg-deb -x "$ddeb" "$scratch/dbgsym"
+# build id, where gdb looks for it (at least as large as the debug information of the
+# unstripped file in the build, which the sizes of the listing tell without unpacking).
+listing=$(dpkg-deb -c "$ddeb")
 for elf in "${programs[@]/#/usr/bin/}" usr/lib/mirel-editor/libferry.so usr/lib/mirel-editor/libvigil.so; do
   id=$(readelf -n "$scratch/root/$elf" | sed -n 's/.*Build ID: \([0-9a-f]*\).*/\1/p')
-  debug="$scratch/dbgsym/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug"
-  [ -n "$id" ] && [ -f "$debug" ] || fail "no debug information for $elf (build id '$id')"
-  sections=$(readelf -S "$debug" 2>/dev/null)
-  grep -q '\.debug_info' <<<"$sections" || fail "$debug holds no debug information"
+  [ -n "$id" ] || fail "$elf has no build id"
+  size=$(awk -v path="./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" '$6 == path { print $3 }' <<<"$listing")
+  [ -n "$size" ] || fail "no debug information for $elf (build id $id)"
+  built="$build/bin/${elf##*/}"
+  [[ $elf == *.so ]] && built="$build/lib/mirel-editor/${elf##*/}"
+  sections=$(readelf -S -W "$built")
+  debug_info=$(sed -E 's/^ *\[ *[0-9]+\]//' <<<"$sections" | awk '$1 == ".debug_info" { print $5 }')
+  [ -n "$debug_info" ] && [ "$size" -ge $((16#$debug_info)) ] ||
+    fail "the debug information of $elf is $size bytes, its .debug_info alone ${debug_info:-none}"
 done
 echo "ok: the debug information package"
