@@ -73,7 +73,10 @@ class DialControl final : public QWidget {
   }
 
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) lastY_ = event->position().y();
+    if (event->button() != Qt::LeftButton) return;
+    lastY_ = event->position().y();
+    // The dial's keys go to its field: a click on the dial gives it the focus.
+    if (!dial_->textField()->hasFocus()) dial_->textField()->setFocus(Qt::MouseFocusReason);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     if (!(event->buttons() & Qt::LeftButton)) return;

@@ -288,7 +288,9 @@ DropdownBase::DropdownBase(DropdownMenuController& controller, AppDropdownOption
   controller.anchor_ = this;
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::TabFocus);
+  // Tab reaches it, and a click gives it the focus: the keys after a click act on what
+  // was clicked, never on a control used before.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 DropdownBase::~DropdownBase() {

@@ -47,7 +47,7 @@ struct AppDropdownOptions {
 // showing the chosen entry's label, cut with an ellipsis, or the hint), and the menu that
 // a click on the face opens under it (or closes when it is open).
 //
-// Tab reaches it (a click does not take the focus). Up and Down choose the entry before
+// Tab reaches it and a click gives it the focus. Up and Down choose the entry before
 // or after the chosen one, Home and End the first and the last, as choosing that row of
 // the menu does (nothing at an end, or without entries); Space, F4 and Alt+Down open the
 // menu. Assistive tools see a combo box whose value is the face's text.

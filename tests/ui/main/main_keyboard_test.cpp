@@ -4,10 +4,12 @@
 // that finds every control and every printed label named by its visible text.
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -19,6 +21,7 @@
 #include "ui/main/main_content.h"
 #include "ui/settings/settings.h"
 #include "ui/shared/accessibility.h"
+#include "ui/shared/app_image_button.h"
 #include "ui/shared/asset_image.h"
 #include "ui/shared/dialog/app_message_dialog_container.h"
 #include "ui/shared/dialog/dialog_stack.h"
@@ -266,6 +269,90 @@ TEST_F(MainKeyboardTest, EnterOpensAnEditingDialogWhoseDialsStepWithTheArrowsAnd
   EXPECT_EQ(main->dialogs()->count(), 0) << "a dialog with only OK closes with Escape";
   EXPECT_EQ(focusedName(), "EFFECT PARAMETER") << "the focus is back on the row's button";
 }
+
+// --- a click moves the focus ------------------------------------------------------------
+
+// A control clicked while the focus was left on the header's Backup button.
+struct ClickFocusCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ClickFocusCase& c) { return out << c.name; }
+  midi::DeviceType model;
+  std::function<QWidget*(Main&)> control;
+  QPoint at;           // where in the control, from its top left; (-1, -1) its centre
+  bool opensSomething;  // a menu or a dialog, which Escape closes again
+};
+
+class MainClickFocus : public MainKeyboardTest, public ::testing::WithParamInterface<ClickFocusCase> {};
+
+TEST_P(MainClickFocus, TheClickedControlTakesTheKeysAndNoHeaderButtonActs) {
+  const ClickFocusCase& c = GetParam();
+  start(c.model);
+  int headerPresses = 0;
+  MainHeader& header = *main->header();
+  const std::vector<QAbstractButton*> buttons{header.backupButton(), header.restoreButton(), header.undoButton(),
+                                              header.redoButton(),   header.monitorButton(), header.fileTransferButton()};
+  for (QAbstractButton* button : buttons)
+    QObject::connect(button, &QAbstractButton::pressed, [&] { ++headerPresses; });
+  focus("Backup");
+
+  QWidget* control = c.control(*main);
+  ASSERT_NE(control, nullptr);
+  const QPoint at = c.at == QPoint(-1, -1) ? control->rect().center() : c.at;
+  QCoreApplication::sendPostedEvents();
+  QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, inWindow(*control, at));
+  flushDeletes();
+  advance(200);
+  if (c.opensSomething) {
+    QWidget* open = QApplication::activePopupWidget();
+    if (open != nullptr) {
+      QTest::keyClick(open, Qt::Key_Escape);
+    } else {
+      key(Qt::Key_Escape);
+    }
+    advance(200);
+  }
+  EXPECT_EQ(QApplication::focusWidget(), control) << "the focus is on " << focusedName();
+  if (!c.opensSomething) {
+    key(Qt::Key_Space);
+    key(Qt::Key_Return);
+  }
+  EXPECT_EQ(headerPresses, 0);
+  EXPECT_EQ(main->dialogs()->count(), 0);
+  EXPECT_EQ(main->monitor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, MainClickFocus,
+    ::testing::Values(
+        ClickFocusCase{"MidiClockSyncMenu", midi::DeviceType::mirelMax,
+                       [](Main& m) -> QWidget* {
+                         return m.content()->soundPad()->row(0)->selector(PadSetting::midiClockSync);
+                       },
+                       {-1, -1}, true},
+        ClickFocusCase{"MidiChannelMenu", midi::DeviceType::mirel,
+                       [](Main& m) -> QWidget* {
+                         return m.content()->settings()->row(SettingsRowId::midiChannel)->control();
+                       },
+                       {-1, -1}, true},
+        ClickFocusCase{"BatteryTypeSelector", midi::DeviceType::mirel,
+                       [](Main& m) -> QWidget* {
+                         return m.content()->settings()->row(SettingsRowId::batteryType)->control();
+                       },
+                       {250, 14}, false},
+        ClickFocusCase{"MixerControlSwitch", midi::DeviceType::mirel,
+                       [](Main& m) -> QWidget* {
+                         return m.content()->settings()->row(SettingsRowId::mixerControlViaMidi)->control();
+                       },
+                       {-1, -1}, false},
+        ClickFocusCase{"PadButton", midi::DeviceType::mirel,
+                       [](Main& m) -> QWidget* { return m.content()->soundPad()->row(0)->button(); }, {-1, -1},
+                       false},
+        ClickFocusCase{"EditButton", midi::DeviceType::mirel,
+                       [](Main& m) -> QWidget* {
+                         return m.content()->settings()->row(SettingsRowId::effectParameter)->control();
+                       },
+                       {-1, -1}, true}),
+    [](const ::testing::TestParamInfo<ClickFocusCase>& row) { return std::string(row.param.name); });
 
 TEST_F(MainKeyboardTest, TheFileTransferQuestionTakesEscapeAsCancelAndEnterAsOk) {
   start();

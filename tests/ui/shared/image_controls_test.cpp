@@ -31,7 +31,7 @@ TEST_F(ImageControlsTest, ImageButtonShowsTheActiveImageOnlyWhenActiveAndGiven) 
   EXPECT_EQ(button.shownImage(), AppImages::fileTransferButtonOff);
   button.setIsActive(true);
   EXPECT_EQ(button.shownImage(), AppImages::fileTransferButtonOn);
-  EXPECT_EQ(button.focusPolicy(), Qt::TabFocus) << "Tab reaches it; a click does not take the focus";
+  EXPECT_EQ(button.focusPolicy(), Qt::StrongFocus) << "Tab reaches it and a click gives it the focus";
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_EQ(taps, 1);
 
