@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace ui {
 
@@ -53,6 +54,8 @@ DeviceErrorDialog deviceErrorDialog(int errorType) { return rowOf(errorType).dia
 
 DialogTexts deviceErrorTexts(int errorType) {
   const ErrorRow& row = rowOf(errorType);
+  // A code without words of its own names itself, so the user has something to report.
+  if (*row.message == '\0') return {row.title, "The Mirel reported error " + std::to_string(errorType) + "."};
   return {row.title, row.message};
 }
 
@@ -82,6 +85,12 @@ DialogTexts fileTransferOverlayTexts() {
   return {"File Transfer Mode",
           "The Mirel is in File Transfer Mode.\nIf you want to exit from File Transfer Mode,\nplease press the "
           "\"Exit File Transfer\" button."};
+}
+
+std::string waitingText(bool initialized, bool interrupted) {
+  if (!initialized) return "Waiting for the Mirel \u2014 connect it by USB and switch it on";
+  if (interrupted) return "The Mirel is restarting its USB audio \u2014 the editor reconnects when it is back";
+  return {};
 }
 
 int panelTopSpace(midi::DeviceType type) { return type == midi::DeviceType::mirelMax ? 14 : 27; }

@@ -26,9 +26,10 @@ struct DialogTexts {
   friend bool operator==(const DialogTexts&, const DialogTexts&) = default;
 };
 
-// The title and message every dialog showing this error uses. A code the editor does
-// not know reads "Error" with an empty message. Code 14 has none (the SD card test
-// dialog words its own question): it reads as an unknown code.
+// The title and message every dialog showing this error uses. A code the editor has no
+// words for reads "Error", and one with a title alone keeps it; either way the message
+// names the code ("The Mirel reported error 11."), which the user can report. Code 14
+// has none (the SD card test dialog words its own question): it reads as an unknown code.
 DialogTexts deviceErrorTexts(int errorType);
 
 // Which parts of the main screen take input.
@@ -73,6 +74,11 @@ std::string fileTransferQuestion(bool isOn);
 // reads while the mode is on ("EXIT FILE TRANSFER"), and breaks its lines so that the
 // name stands on one line.
 DialogTexts fileTransferOverlayTexts();
+
+// What the dimmed body tells while there is no device to edit: what to do while none
+// is initialized, what is going on while its USB audio interface restarts; empty once
+// the panels can be edited (or only file transfer mode blocks them: its box says so).
+std::string waitingText(bool initialized, bool interrupted);
 
 // The space the panels leave above their titles: a MirelMax has more rows to fit.
 int panelTopSpace(midi::DeviceType type);

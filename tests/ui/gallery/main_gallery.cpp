@@ -130,7 +130,7 @@ ui::DropdownBase& settingsMenu(const ui::Main& main, ui::SettingsRowId id) {
 
 // The main screen at the window's smallest.
 void saveAtMinimumSize(Shots& shots, ui::Main& main, const std::string& name) {
-  main.resize(ui::Main::minimumWindowSize);
+  main.resize(ui::Main::naturalSize);
   shots.save(main, name);
   main.resize(1280, 800);
   shots.advance(100);

@@ -26,6 +26,7 @@
 #include "ui/shared/dialog/app_message_dialog_container.h"
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/settings_row.h"
+#include "ui/shared/text_label.h"
 #include "ui/sound_pad/sound_pad.h"
 #include "ui/sound_pad/sound_pad_button.h"
 #include "ui/sound_pad/sound_pad_row.h"
@@ -211,14 +212,14 @@ TEST_F(MainKeyboardTest, CtrlZUndoesTheLastEditAndCtrlShiftZOrCtrlYRedoesIt) {
 
   key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(device().setting(ParameterType::batteryType), before);
-  EXPECT_EQ(main->header()->historyText()->text().toStdString(), "Undone: Battery type");
+  EXPECT_EQ(main->header()->historyText()->wholeText().toStdString(), "Undone: Battery type");
   EXPECT_FALSE(main->header()->undoButton()->isEnabled());
   key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(device().setting(ParameterType::batteryType), 1);
   key(Qt::Key_Z, Qt::ControlModifier);
   key(Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(device().setting(ParameterType::batteryType), 1);
-  EXPECT_EQ(main->header()->historyText()->text().toStdString(), "Redone: Battery type");
+  EXPECT_EQ(main->header()->historyText()->wholeText().toStdString(), "Redone: Battery type");
   QAccessibleInterface* undo = QAccessible::queryAccessibleInterface(main->header()->undoButton());
   EXPECT_EQ(undo->text(QAccessible::Name).toStdString(), "Undo");
   EXPECT_EQ(undo->text(QAccessible::Description).toStdString(), "Battery type");

@@ -64,8 +64,9 @@ TEST(MainModel, OnlyTheDevicesQuestionsOpenDialogsOfTheirOwn) {
   for (int other : {-1, 0, 1, 4, 15, 1000, 1001, 1002, 1003, 100000}) {
     EXPECT_EQ(deviceErrorDialog(other), DeviceErrorDialog::error) << other;
   }
-  EXPECT_EQ(deviceErrorTexts(-1), (DialogTexts{"Error", ""})) << "the fallback row is not a code";
-  EXPECT_EQ(deviceErrorTexts(1003), (DialogTexts{"Error", ""}));
+  EXPECT_EQ(deviceErrorTexts(-1), (DialogTexts{"Error", "The Mirel reported error -1."}))
+      << "the fallback row is not a code";
+  EXPECT_EQ(deviceErrorTexts(1003), (DialogTexts{"Error", "The Mirel reported error 1003."}));
 }
 
 TEST(MainModel, VersionTextsAreEmptyWithoutAVersion) {
@@ -79,6 +80,13 @@ TEST(MainModel, VersionTextsAreEmptyWithoutAVersion) {
 TEST(MainModel, TheQuestionNamesTheOtherMode) {
   EXPECT_EQ(fileTransferQuestion(false), "Enter File Transfer Mode ?");
   EXPECT_EQ(fileTransferQuestion(true), "Exit File Transfer Mode ?");
+}
+
+TEST(MainModel, TheDimmedBodySaysWhatToDoUntilTheDeviceCanBeEdited) {
+  EXPECT_EQ(waitingText(false, false), "Waiting for the Mirel \u2014 connect it by USB and switch it on");
+  EXPECT_EQ(waitingText(false, true), waitingText(false, false)) << "no device: connecting it is what to do";
+  EXPECT_EQ(waitingText(true, true), "The Mirel is restarting its USB audio \u2014 the editor reconnects when it is back");
+  EXPECT_EQ(waitingText(true, false), "");
 }
 
 TEST(MainModel, AMirelMaxLeavesLessSpaceAboveThePanels) {
