@@ -83,7 +83,7 @@ class DialControl final : public QWidget {
     const double y = event->position().y();
     const double dy = y - lastY_;
     lastY_ = y;
-    if (dy != 0.0) dial_->dragBy(dy);
+    if (dy != 0.0) dial_->dragBy(dy, event->modifiers().testFlag(Qt::ShiftModifier));
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) dial_->startEditing();
@@ -150,8 +150,8 @@ void AppDial::showText() {
   field_->setText(QString::fromStdString(fieldText_));
 }
 
-void AppDial::dragBy(double dy) {
-  if (const auto next = drag_.update(dy, config_.value, config_.min, config_.max)) report(*next);
+void AppDial::dragBy(double dy, bool fine) {
+  if (const auto next = drag_.update(dy, config_.value, config_.min, config_.max, fine)) report(*next);
 }
 
 // What a drag step and a key report, clamped by the caller.
