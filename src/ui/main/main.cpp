@@ -79,11 +79,11 @@ MainHeader::MainHeader(QWidget* parent)
     : QWidget(parent),
       versionText_(textLabel(12, AppColors::value, QFont::Normal, this)),
       connectedLabel_(new AssetImage(path(AppImages::connectedLabelOff), this)),
-      backupButton_(new ElevatedButton("Backup", this)),
-      restoreButton_(new ElevatedButton("Restore", this)),
+      backupButton_(new ElevatedButton("BACKUP", this)),
+      restoreButton_(new ElevatedButton("RESTORE", this)),
       historyText_(new ElidedTextLabel(12, AppColors::value, this)),
-      undoButton_(new ElevatedButton("Undo", this)),
-      redoButton_(new ElevatedButton("Redo", this)),
+      undoButton_(new ElevatedButton("UNDO", this)),
+      redoButton_(new ElevatedButton("REDO", this)),
       monitorButton_(new AppImageButton(path(AppImages::midiMonitorButtonOff),
                                         AppImageButtonOptions{path(AppImages::midiMonitorButtonOn), monitorButtonWidth,
                                                               fileTransferHeight, false, false, nullptr},
@@ -97,6 +97,14 @@ MainHeader::MainHeader(QWidget* parent)
                                                                    nullptr},
                                              this)) {
   setFixedHeight(rowHeight);
+  // Every button of the header prints its caption as the panel's keys do (MIDI MONITOR,
+  // FILE TRANSFER): capitals in the keys' bold, letter-spaced type, at their height.
+  QFont keyCaption = appFont(11, QFont::Bold);
+  keyCaption.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+  for (ElevatedButton* key : {undoButton_, redoButton_, backupButton_, restoreButton_}) {
+    key->setFont(keyCaption);
+    key->setFixedHeight(fileTransferHeight);
+  }
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(headerSidePadding, 0, headerSidePadding, 0);

@@ -134,7 +134,7 @@ class MainTabOrder : public MainKeyboardTest, public ::testing::WithParamInterfa
 TEST_P(MainTabOrder, GoesFromTheHeaderDownTheSettingsThenAlongThePadRowsAndRound) {
   start(GetParam().model);
   // The header's buttons as they stand from left to right.
-  std::vector<std::string> expected{"Backup", "Restore", "MIDI MONITOR", "FILE TRANSFER"};
+  std::vector<std::string> expected{"BACKUP", "RESTORE", "MIDI MONITOR", "FILE TRANSFER"};
   expected.insert(expected.end(), GetParam().settings.begin(), GetParam().settings.end());
   const auto pads = padStops(GetParam().model == midi::DeviceType::mirelMax);
   expected.insert(expected.end(), pads.begin(), pads.end());
@@ -142,7 +142,7 @@ TEST_P(MainTabOrder, GoesFromTheHeaderDownTheSettingsThenAlongThePadRowsAndRound
 
   // Where the focus is when the window opens depends on which controls were enabled while
   // the device was initialized; the round is the same from any of them.
-  focus("Backup");
+  focus("BACKUP");
   std::vector<std::string> round(expected.begin() + 1, expected.end());
   round.push_back(expected.front());
   EXPECT_EQ(tabs(static_cast<int>(expected.size())), round) << "and back to the header";
@@ -221,7 +221,7 @@ TEST_F(MainKeyboardTest, CtrlZUndoesTheLastEditAndCtrlShiftZOrCtrlYRedoesIt) {
   EXPECT_EQ(device().setting(ParameterType::batteryType), 1);
   EXPECT_EQ(main->header()->historyText()->wholeText().toStdString(), "Redone: Battery type");
   QAccessibleInterface* undo = QAccessible::queryAccessibleInterface(main->header()->undoButton());
-  EXPECT_EQ(undo->text(QAccessible::Name).toStdString(), "Undo");
+  EXPECT_EQ(undo->text(QAccessible::Name).toStdString(), "UNDO");
   EXPECT_EQ(undo->text(QAccessible::Description).toStdString(), "Battery type");
 
   // Not while a dialog is open: its own buttons decide.
@@ -294,7 +294,7 @@ TEST_P(MainClickFocus, TheClickedControlTakesTheKeysAndNoHeaderButtonActs) {
                                               header.redoButton(),   header.monitorButton(), header.fileTransferButton()};
   for (QAbstractButton* button : buttons)
     QObject::connect(button, &QAbstractButton::pressed, [&] { ++headerPresses; });
-  focus("Backup");
+  focus("BACKUP");
 
   QWidget* control = c.control(*main);
   ASSERT_NE(control, nullptr);

@@ -38,7 +38,7 @@ TEST_F(ImageControlsTest, ImageButtonShowsTheActiveImageOnlyWhenActiveAndGiven) 
   AppImageButton plain(std::string(AppImages::okButtonOff));
   plain.setIsActive(true);
   EXPECT_EQ(plain.shownImage(), AppImages::okButtonOff) << "no active image given";
-  EXPECT_EQ(plain.size(), QSize(96, 33)) << "the image's own size";
+  EXPECT_EQ(plain.size(), QSize(96, 30)) << "the image's own size";
 }
 
 TEST_F(ImageControlsTest, DisabledImageButtonIgnoresClicks) {

@@ -178,6 +178,17 @@ void drawKey(QPainter& p, const ImageEntry& entry, QSize size) {
               color(AppColors::value));
 }
 
+// A dialog's button, drawn as a message box's buttons are (AppStyles::elevatedButton):
+// a flat grey face and the caption as written, so every dialog's buttons look alike.
+void drawDialogKey(QPainter& p, const ImageEntry& entry, QSize size) {
+  const auto& style = constants::AppStyles::elevatedButton;
+  p.setPen(Qt::NoPen);
+  p.setBrush(color(style.face));
+  p.drawRoundedRect(QRectF(0, 0, size.width(), size.height()), style.cornerRadius, style.cornerRadius);
+  drawCentred(p, QRectF(0, 0, size.width(), size.height()), font(style.captionSize, QFont::Medium, 0.0),
+              text(entry.texts.at(0)), color(style.caption));
+}
+
 void drawLedKey(QPainter& p, const ImageEntry& entry, QSize size) {
   keyFace(p, size);
   const double ledX = 16;
@@ -334,6 +345,7 @@ const std::map<std::string, Kind>& kinds() {
       {"title", {[](const ImageEntry& s) { return textSize(s, titleFont(), 24); }, drawTitle}},
       {"selector", {givenSize, drawSelector}},
       {"key", {givenSize, drawKey}},
+      {"dialogkey", {givenSize, drawDialogKey}},
       {"ledkey", {givenSize, drawLedKey}},
       {"indicator", {indicatorSize, drawIndicator}},
       {"switch", {givenSize, drawSwitch}},
@@ -349,7 +361,8 @@ const std::map<std::string, Kind>& kinds() {
 // What a line must carry beyond a known kind; empty when it is fine.
 QString check(const ImageEntry& entry) {
   if (kinds().count(entry.kind) == 0) return "unknown kind " + text(entry.kind);
-  const bool fixedSize = entry.kind == "selector" || entry.kind == "key" || entry.kind == "ledkey" ||
+  const bool fixedSize = entry.kind == "selector" || entry.kind == "key" || entry.kind == "dialogkey" ||
+                         entry.kind == "ledkey" ||
                          entry.kind == "switch" || entry.kind == "pad" || entry.kind == "wordmark" || entry.kind == "icon";
   if (fixedSize && (!entry.width || !entry.height)) return "a " + text(entry.kind) + " needs a size WxH";
   const std::size_t texts = entry.kind == "logo" || entry.kind == "ledkey" || entry.kind == "indicator" || entry.kind == "pad"
