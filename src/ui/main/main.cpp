@@ -4,6 +4,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -298,6 +299,18 @@ void Main::toggleMonitor() {
   }
   monitor_ = new MidiMonitorWindow(traffic_, this);
   monitor_->setAttribute(Qt::WA_DeleteOnClose);
+  // Beside the editor, or where there is no room for that, below its header.
+  if (const QScreen* screen = window()->screen()) {
+    const QRect frame = window()->frameGeometry();
+    const QRect area = screen->availableGeometry();
+    const int headerBottom = mapToGlobal(QPoint(0, MainHeader::rowHeight)).y();
+    const ScreenRect place =
+        monitorPlacement({frame.left(), frame.top(), frame.width(), frame.height()}, headerBottom,
+                         {area.left(), area.top(), area.width(), area.height()},
+                         MidiMonitorWindow::defaultSize.width(), MidiMonitorWindow::defaultSize.height());
+    monitor_->resize(place.width, place.height);
+    monitor_->move(place.left, place.top);
+  }
   connect(monitor_.data(), &QObject::destroyed, header_, [header = header_] { header->setMonitorOpen(false); });
   header_->setMonitorOpen(true);
   monitor_->show();

@@ -95,6 +95,22 @@ std::string waitingText(bool initialized, bool interrupted) {
 
 int panelTopSpace(midi::DeviceType type) { return type == midi::DeviceType::mirelMax ? 14 : 27; }
 
+ScreenRect monitorPlacement(const ScreenRect& editor, int headerBottom, const ScreenRect& area, int width, int height) {
+  constexpr int gap = 8;
+  const int w = std::min(width, area.width);
+  const int areaRight = area.left + area.width;
+  const int areaBottom = area.top + area.height;
+  const auto besideAt = [&](int left) {
+    const int h = std::min(height, area.height);
+    const int top = std::clamp(editor.top, area.top, areaBottom - h);
+    return ScreenRect{left, top, w, h};
+  };
+  if (editor.left + editor.width + gap + w <= areaRight) return besideAt(editor.left + editor.width + gap);
+  if (editor.left - gap - w >= area.left) return besideAt(editor.left - gap - w);
+  const int top = std::clamp(headerBottom + gap, area.top, areaBottom);
+  return {areaRight - w, top, w, std::max(0, std::min(height, areaBottom - top))};
+}
+
 DialogTexts linkProblemTexts(providers::LinkProblem problem) {
   switch (problem) {
     case providers::LinkProblem::none:

@@ -83,6 +83,22 @@ std::string waitingText(bool initialized, bool interrupted);
 // The space the panels leave above their titles: a MirelMax has more rows to fit.
 int panelTopSpace(midi::DeviceType type);
 
+// A rectangle on the desktop, in pixels.
+struct ScreenRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+// Where the MIDI monitor window opens (its frame), `width` x `height` at most: beside the
+// editor's window `editor` (right of it, else left of it) within the screen's free
+// `area`; where neither side has the room, at the area's right edge below the editor's
+// header (whose bottom edge is at `headerBottom`), shortened to fit, so it never hides
+// the header's buttons.
+ScreenRect monitorPlacement(const ScreenRect& editor, int headerBottom, const ScreenRect& area, int width, int height);
+
 // The notice the main screen shows for a problem: what is wrong and what to do.
 DialogTexts linkProblemTexts(providers::LinkProblem problem);
 

@@ -89,6 +89,32 @@ TEST(MainModel, TheDimmedBodySaysWhatToDoUntilTheDeviceCanBeEdited) {
   EXPECT_EQ(waitingText(true, false), "");
 }
 
+struct MonitorCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const MonitorCase& c) { return out << c.name; }
+  ScreenRect editor;
+  ScreenRect area;
+  ScreenRect expected;
+};
+
+class MonitorPlacement : public ::testing::TestWithParam<MonitorCase> {};
+
+TEST_P(MonitorPlacement, StandsBesideTheEditorOrBelowItsHeader) {
+  const MonitorCase& c = GetParam();
+  const int headerBottom = c.editor.top + 30 + 45;  // a title bar, then the header
+  EXPECT_EQ(monitorPlacement(c.editor, headerBottom, c.area, 960, 560), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MonitorPlacement,
+    ::testing::Values(
+        MonitorCase{"RightOfTheEditor", {100, 100, 1280, 830}, {0, 0, 2560, 1400}, {1388, 100, 960, 560}},
+        MonitorCase{"LeftWhenTheRightHasNoRoom", {1200, 100, 1280, 830}, {0, 0, 2560, 1400}, {232, 100, 960, 560}},
+        MonitorCase{"KeptOnScreenDownwards", {100, 1000, 1280, 830}, {0, 0, 2560, 1400}, {1388, 840, 960, 560}},
+        MonitorCase{"BelowTheHeaderOnALaptop", {43, 0, 1280, 728}, {0, 0, 1366, 728}, {406, 83, 960, 560}},
+        MonitorCase{"ShortenedOnASmallScreen", {0, 40, 1280, 600}, {0, 40, 1280, 600}, {320, 123, 960, 517}}),
+    test_support::RowName());
+
 TEST(MainModel, AMirelMaxLeavesLessSpaceAboveThePanels) {
   EXPECT_EQ(panelTopSpace(midi::DeviceType::mirelMax), 14);
   EXPECT_EQ(panelTopSpace(midi::DeviceType::mirel), 27);
