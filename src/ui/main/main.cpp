@@ -308,7 +308,10 @@ void Main::toggleMonitor() {
         monitorPlacement({frame.left(), frame.top(), frame.width(), frame.height()}, headerBottom,
                          {area.left(), area.top(), area.width(), area.height()},
                          MidiMonitorWindow::defaultSize.width(), MidiMonitorWindow::defaultSize.height());
-    monitor_->resize(place.width, place.height);
+    // Its frame will be as the editor's: the content gets what the frame leaves.
+    const QRect inner = window()->geometry();
+    const QSize frameExtra(frame.width() - inner.width(), frame.height() - inner.height());
+    monitor_->resize(place.width - frameExtra.width(), place.height - frameExtra.height());
     monitor_->move(place.left, place.top);
   }
   connect(monitor_.data(), &QObject::destroyed, header_, [header = header_] { header->setMonitorOpen(false); });
