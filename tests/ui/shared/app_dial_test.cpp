@@ -75,6 +75,16 @@ TEST_F(AppDialTest, VerticalMouseDragReportsStepsAndIgnoresSidewaysMovement) {
   EXPECT_NEAR(dial->dragAccumulator(), 0.0, 1e-9);
 }
 
+TEST_F(AppDialTest, AClickGivesTheDialTheKeysWithoutEditing) {
+  otherField->setFocus(Qt::TabFocusReason);
+  clickOn(*control());
+  EXPECT_TRUE(field()->hasFocus()) << "the dial's keys go to its field";
+  EXPECT_FALSE(dial->isEditing());
+  QTest::keyClick(field(), Qt::Key_Up);
+  EXPECT_EQ(changed, std::vector<int>{18}) << "an arrow key steps the clicked dial";
+  EXPECT_TRUE(otherField->text().isEmpty());
+}
+
 TEST_F(AppDialTest, ShiftDragsTenTimesFiner) {
   const auto shiftMove = [this](int y) {
     const QPointF at(32, y);
