@@ -2,17 +2,13 @@
 
 #include <optional>
 
+#include "ui/main/main_model.h"
+
 namespace app {
 
 // A rectangle in desktop coordinates (a multi-monitor desktop may have negative or
-// offset origins).
-struct Rect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+// offset origins), as the main screen places its MIDI monitor.
+using Rect = ui::ScreenRect;
 
 // The window system's frame around the window's content: the title bar and borders.
 struct FrameMargins {

@@ -83,7 +83,8 @@ std::string waitingText(bool initialized, bool interrupted);
 // The space the panels leave above their titles: a MirelMax has more rows to fit.
 int panelTopSpace(midi::DeviceType type);
 
-// A rectangle on the desktop, in pixels.
+// A rectangle on the desktop, in pixels (a multi-monitor desktop may have negative or
+// offset origins).
 struct ScreenRect {
   int left = 0;
   int top = 0;
