@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QTimer>
 
 #include "app/desktop_identity.h"
 #include "app/editor.h"
@@ -32,6 +33,20 @@ int App::run(int argc, char** argv) {
   setDesktopWindowCenter(placement);
   logFirstPaint(window);
   window.show();
+  // The window system tells the frame (its title bar) only once the window is shown:
+  // then the window is placed again if the frame does not fit the screen's free area.
+  auto* framed = new QTimer(&window);
+  framed->setInterval(50);
+  QObject::connect(framed, &QTimer::timeout, &window, [&window, framed, tries = 0]() mutable {
+    QtWindowPlacement shown(window);
+    const FrameMargins m = shown.frameMargins();
+    const bool known = m.top != 0 || m.left != 0;
+    if (!known && ++tries < 40) return;
+    framed->stop();
+    framed->deleteLater();
+    if (!frameIsWithinScreenArea(shown)) setDesktopWindowCenter(shown);
+  });
+  framed->start();
 
   return QApplication::exec();
 }

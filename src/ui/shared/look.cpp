@@ -118,4 +118,17 @@ QString darkScrollAreaStyle() {
       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
 }
 
+QString darkScrollBarStyle() {
+  return QStringLiteral(
+      "QScrollBar { background: #0E0F11; }"
+      "QScrollBar:vertical { width: 10px; margin: 2px 1px 2px 1px; }"
+      "QScrollBar:horizontal { height: 10px; margin: 1px 2px 1px 2px; }"
+      "QScrollBar::handle { background: #3A3D43; border-radius: 4px; }"
+      "QScrollBar::handle:hover { background: #4A4E55; }"
+      "QScrollBar::handle:vertical { min-height: 24px; }"
+      "QScrollBar::handle:horizontal { min-width: 24px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
+}
+
 }  // namespace ui

@@ -44,5 +44,8 @@ QIcon appIcon();
 // The style sheet of a scroll area whose rows lie on a surface of their own (a menu, a
 // dialog's grid): transparent, with a thin dark rail for its vertical scroll bar.
 QString darkScrollAreaStyle();
+// The same rails for a scroll area's own scroll bars, both directions (set on the bars,
+// so nothing inside the area takes a style sheet).
+QString darkScrollBarStyle();
 
 }  // namespace ui
