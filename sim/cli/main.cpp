@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "product/product.h"
 #include "sim/cli/midi_ports.h"
 #include "sim/control/command_interpreter.h"
 #include "sim/control/command_scheduler.h"
@@ -298,7 +299,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->version) {
-    std::cout << sim::versionText();
+    std::cout << product::versionText("mirel-sim");
     return 0;
   }
   return run(*options);

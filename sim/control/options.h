@@ -47,8 +47,4 @@ std::optional<CliOptions> parseOptions(std::span<const std::string> args, std::s
 // mirel-sim --help: options, commands, script lines and the traffic log.
 std::string usage();
 
-// mirel-sim --version: "mirel-sim (Mirel Editor) <version>", the version of the editor
-// it is built with.
-std::string versionText();
-
 }  // namespace sim

@@ -13,10 +13,7 @@ enum class CommandLineRequest { run, printVersion, printHelp };
 
 CommandLineRequest commandLineRequest(std::span<char* const> args);
 
-// The text of --version: "mirel-editor (Mirel Editor) <version>", as GNU programs say
-// it (and help2man reads it for the manual page).
-std::string versionText(std::string_view version);
-// The text of --help.
+// The text of --help (--version's is product::versionText("mirel-editor")).
 std::string helpText();
 
 }  // namespace app

@@ -45,7 +45,5 @@ ParsedCommandLine parseCommandLine(std::span<char* const> args);
 
 // The text of --help: every command, option and exit code.
 std::string helpText();
-// "mirel-cli (Mirel Editor) <version>", as GNU programs say it.
-std::string versionText(std::string_view version);
 
 }  // namespace cli

@@ -306,7 +306,15 @@ TEST(Options, EveryOptionIsTaken) {
   EXPECT_EQ(options->scriptPath, "s.txt");
   EXPECT_EQ(options->logPath, "-");
   EXPECT_FALSE(options->readStdin);
+}
+
+TEST(Options, VersionAndHelpAreAskedFor) {
+  std::string error;
   EXPECT_TRUE(parse({"--version"}, error)->version);
+  EXPECT_TRUE(parse({"-v"}, error)->version);
+  EXPECT_FALSE(parse({"--model", "mirel"}, error)->version);
+  EXPECT_TRUE(parse({"-h"}, error)->help);
+  EXPECT_THAT(usage(), HasSubstr("--version, -v"));
 }
 
 struct BadOptionCase {

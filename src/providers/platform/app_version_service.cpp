@@ -32,15 +32,6 @@ std::vector<std::string_view> splitAtDots(std::string_view text) {
 
 }  // namespace
 
-AppVersion appVersionFromPackageInfo(const PackageInfo& info) {
-  const auto parts = splitAtDots(info.version);
-  if (parts.size() < 3) return AppVersion{0, 0, 0, 0};
-  return AppVersion{wholeNumberOrZero(parts[0]), wholeNumberOrZero(parts[1]), wholeNumberOrZero(parts[2]),
-                    wholeNumberOrZero(info.buildNumber)};
-}
-
-AppVersion buildAppVersion() { return appVersionFromPackageInfo(packageInfoFromProductVersion(buildProductVersion())); }
-
 AppVersionService::AppVersionService() : AppVersionService(std::make_shared<BuildPackageInfo>()) {}
 
 AppVersionService::AppVersionService(std::shared_ptr<const PackageInfoPlatform> platform) {
@@ -49,6 +40,11 @@ AppVersionService::AppVersionService(std::shared_ptr<const PackageInfoPlatform> 
       [](const core::Error& error) { core::log("Cannot read the application's version: " + error.message); }));
 }
 
-AppVersion AppVersionService::handlePackageInfo(const PackageInfo& info) { return appVersionFromPackageInfo(info); }
+AppVersion AppVersionService::handlePackageInfo(const PackageInfo& info) {
+  const auto parts = splitAtDots(info.version);
+  if (parts.size() < 3) return AppVersion{0, 0, 0, 0};
+  return AppVersion{wholeNumberOrZero(parts[0]), wholeNumberOrZero(parts[1]), wholeNumberOrZero(parts[2]),
+                    wholeNumberOrZero(info.buildNumber)};
+}
 
 }  // namespace providers

@@ -10,15 +10,6 @@
 
 namespace providers {
 
-// The application's version in the package information `info`: the version text split
-// at every "."; fewer than three parts give 0.0.0.0, a part or build number that is not
-// a whole decimal number counts as 0, parts after the third are ignored.
-AppVersion appVersionFromPackageInfo(const PackageInfo& info);
-
-// This build's version, as AppVersionService publishes it once read. Its text form is
-// the version every program prints (--version) and the window shows.
-AppVersion buildAppVersion();
-
 // Publishes the application's own version: 0.0.0.0 until the package information
 // has been read (once, from construction on), then the real version, which never
 // changes again. Loop thread only.
@@ -34,7 +25,9 @@ class AppVersionService {
   core::ValueStream<AppVersion> appVersion() const { return appVersion_.stream(); }
 
  private:
-  // appVersionFromPackageInfo(info).
+  // The version text split at every "."; fewer than three parts give 0.0.0.0, a part
+  // or build number that is not a whole decimal number counts as 0, parts after the
+  // third are ignored.
   static AppVersion handlePackageInfo(const PackageInfo& info);
 
   core::ValueHolder<AppVersion> appVersion_{AppVersion{0, 0, 0, 0}};
