@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "e2e/editor_rig.h"
+#include "models/parameter/setting_table.h"
 #include "providers/snapshot/json_value.h"
 
 namespace e2e {
@@ -170,8 +171,10 @@ TEST_F(CliAndDevice, BacksUpAndRestoresWhatChanged) {
   const auto& changes = *plan.find("changes")->asArray();
   ASSERT_EQ(changes.size(), 1u) << dryRun.out;
   EXPECT_EQ(textAt(changes[0], "item"), "Battery type");
-  EXPECT_EQ(textAt(changes[0], "current"), std::to_string(changed));
-  EXPECT_EQ(textAt(changes[0], "stored"), std::to_string(saved));
+  // The values as the panel names them: "Lithium", "Alkaline".
+  const auto& batteryType = *parameter::findSettingDefinition(parameter::ParameterType::batteryType);
+  EXPECT_EQ(textAt(changes[0], "current"), parameter::settingValueText(batteryType, static_cast<int>(changed)));
+  EXPECT_EQ(textAt(changes[0], "stored"), parameter::settingValueText(batteryType, static_cast<int>(saved)));
   EXPECT_EQ(simSettings("batteryType"), std::vector<std::string>{changedLine});
 
   const CliRun restore = cli({"restore", file});

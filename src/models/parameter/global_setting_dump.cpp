@@ -14,17 +14,7 @@ namespace {
 constexpr std::size_t kCountLowOffset = 5;
 constexpr std::size_t kCountHighOffset = 6;
 
-// Where a model's dump keeps each field (message offsets).
-struct Layout {
-  midi::DeviceType model;
-  std::size_t minMessageSize;
-  int minCount;
-  std::size_t soundPadState;
-  std::size_t midiCcNumber;
-  std::size_t soundPadMidiNote;  // notes; the not-mapped flags follow 4 bytes later
-  std::size_t efxParam;
-  std::size_t auxPrePost;
-};
+using Layout = GlobalSettingDumpLayout;
 
 constexpr Layout kMirel{midi::DeviceType::mirel, 139, 131, 19, 26, 92, 100, 120};
 constexpr Layout kMirelMax{midi::DeviceType::mirelMax, 182, 174, 26, 33, 127, 135, 157};
@@ -152,6 +142,10 @@ std::optional<int> GlobalSettingDump::setting(ParameterType type, std::optional<
   const auto it = settings_.find(ParameterTypeExt::getGlobalSettingKey(type, channel));
   if (it == settings_.end()) return std::nullopt;
   return it->second;
+}
+
+const GlobalSettingDumpLayout& globalSettingDumpLayout(midi::DeviceType model) {
+  return model == midi::DeviceType::mirelMax ? kMirelMax : kMirel;
 }
 
 midi::Message buildGlobalSettingDumpReq() {

@@ -170,6 +170,15 @@ std::string padLevelText(int value) {
   return (decibels > 0 ? "+" : "") + std::to_string(decibels) + " dB";
 }
 
+std::string midiNoteText(int note) {
+  constexpr std::array<const char*, 12> pitchNames{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+  if (note == -1) return "Not Mapped";
+  if (note < 0 || note > 127) return {};
+  const std::string pitch = std::string(pitchNames[static_cast<std::size_t>(note % 12)]) + std::to_string(note / 12 - 2);
+  const bool withoutSpace = note == 18 || note == 22;
+  return pitch + (withoutSpace ? "" : " ") + "(" + std::to_string(note) + ")";
+}
+
 std::span<const EfxParamDefinition, kEfxParamCount> efxParamTable() { return kEfxParams; }
 
 }  // namespace parameter

@@ -92,6 +92,11 @@ std::string settingValueText(const SettingDefinition& setting, int value);
 // signed except 0: "-48 dB", "0 dB", "+10 dB". Empty outside 0 to 59.
 std::string padLevelText(int value);
 
+// A MIDI note by its pitch and number, middle C as C3: "C-2 (0)", "C3 (60)",
+// "G8 (127)"; "Not Mapped" for -1 (no note). Notes 18 and 22 are written without the
+// space ("F#-1(18)", "A#-1(22)"). Empty outside −1 to 127.
+std::string midiNoteText(int note);
+
 // The effect parameters: 5 effects × 2 parameters, position = effect × 2 + parameter.
 struct EfxParamDefinition {
   std::string_view effect;     // "Hall"

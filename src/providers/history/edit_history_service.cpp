@@ -6,6 +6,7 @@
 #include "core/launch.h"
 #include "core/log.h"
 #include "core/log_failure.h"
+#include "models/parameter/setting_table.h"
 #include "providers/snapshot/snapshot.h"
 
 namespace providers {
@@ -22,19 +23,12 @@ std::string padName(int pad, std::string_view what) {
   return "Pad " + std::to_string(pad + 1) + " " + std::string(what);
 }
 
-// What the user calls a one-byte setting; none for one that is not undone.
-std::optional<std::string> commonName(ParameterType type) {
-  if (type == ParameterType::usbAudioIFMode) return std::nullopt;
-  for (const SnapshotSetting& s : snapshotSettings())
-    if (s.type == type) return std::string(s.label);
-  return std::nullopt;
-}
-
-std::optional<std::string> channelName(ChannelSetting setting, int channel) {
-  if (setting == ChannelSetting::soundPadPlayMode) return padName(channel, "play mode");
-  if (setting == ChannelSetting::soundPadLevel) return padName(channel, "level");
-  if (setting == ChannelSetting::midiClockSyncEnable) return "MIDI clock sync " + std::to_string(channel + 1);
-  return std::nullopt;  // the play buttons
+// What the user calls a setting ("Battery type", "Pad 2 level"); none for one that is
+// not undone.
+std::optional<std::string> undoableName(ParameterType type, int channel = 0) {
+  const parameter::SettingDefinition* setting = parameter::findSettingDefinition(type);
+  if (!setting || !setting->undoable) return std::nullopt;
+  return parameter::settingLabel(*setting, channel);
 }
 
 SettingId commonId(ParameterType type) { return {Kind::commonSetting, type.code(), 0}; }
@@ -90,21 +84,21 @@ EditHistoryService::EditHistoryService(DeviceInitializationService& initializati
 
 core::Stream<core::Unit> EditHistoryService::updateCommonSetting(CommonSetting setting, int value) {
   const ParameterType type = setting.parameterType();
-  if (const auto name = commonName(type))
+  if (const auto name = undoableName(type))
     record(Edit{commonId(type), *name, parameters_.value(type), value, core::scheduler().now()});
   return parameters_.updateCommonSetting(setting, value);
 }
 
 core::Stream<core::Unit> EditHistoryService::updateChannelSetting(ChannelSetting setting, int channel, int value) {
   const ParameterType type = setting.parameterType();
-  if (const auto name = channelName(setting, channel))
+  if (const auto name = undoableName(type, channel))
     record(Edit{channelId(type, channel), *name, parameters_.value(type, channel), value, core::scheduler().now()});
   return parameters_.updateChannelSetting(setting, channel, value);
 }
 
 core::Stream<bool> EditHistoryService::sendRecorderMode(int mode) {
   const int before = recorderMode_.recorderMode().value();
-  record(Edit{recorderModeId(), "Recorder mode", before, mode, core::scheduler().now()});
+  record(Edit{recorderModeId(), *undoableName(ParameterType::recorderMode), before, mode, core::scheduler().now()});
   return sendMode(mode, std::nullopt);
 }
 
