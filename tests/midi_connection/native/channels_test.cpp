@@ -6,11 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,6 +22,7 @@
 #include "midi_connection/native/backends/fake/fake_midi_backend.h"
 #include "midi_connection/native/ferry.h"
 #include "midi_connection/native/ferry_harness.h"
+#include "support/watchdog.h"
 
 namespace midi_connection {
 namespace {
@@ -428,37 +426,25 @@ class StalledSystemTest : public FerryChannelsTest {
     listen(kNotificationEventChannel);
     connectDevice();
   }
-  void TearDown() override {
-    endStall();
-    if (watchdog_.joinable()) watchdog_.join();
-  }
+  void TearDown() override { endStall(); }
 
   void stall() {
     system_->setStalled(true);
-    watchdog_ = std::thread([this] {
-      std::unique_lock lock(watchdogMutex_);
-      if (!watchdogWoken_.wait_for(lock, kWatchdogPatience, [this] { return stallEnded_; })) {
-        endedByWatchdog_ = true;
-        system_->setStalled(false);
-      }
-    });
+    watchdog_.emplace(kWatchdogPatience, [this] { system_->setStalled(false); });
   }
+  void endStall() {
+    if (watchdog_) watchdog_->disarm();
+    system_->setStalled(false);
+  }
+  bool endedByWatchdog() const { return watchdog_ && watchdog_->fired(); }
   // Waits until the port thread waits for the system.
   ::testing::AssertionResult stuckInTheSystem() {
-    pumpUntil([&] { return system_->stalledCalls() == 1 || endedByWatchdog_; }, kAnswerPatience);
-    if (endedByWatchdog_) return ::testing::AssertionFailure() << "the platform thread waited for the stalled system";
+    pumpUntil([&] { return system_->stalledCalls() == 1 || endedByWatchdog(); }, kAnswerPatience);
+    if (endedByWatchdog()) return ::testing::AssertionFailure() << "the platform thread waited for the stalled system";
     if (system_->stalledCalls() != 1) return ::testing::AssertionFailure() << "the port thread did not reach the system";
     return ::testing::AssertionSuccess();
   }
-  void endStall() {
-    {
-      std::lock_guard lock(watchdogMutex_);
-      stallEnded_ = true;
-    }
-    watchdogWoken_.notify_all();
-    system_->setStalled(false);
-  }
-  // Sends a call without waiting for it; its answers go to `answers[index]`.
+  // Sends a call without waiting for it; its answers go to `answers_[index]`.
   void send(const char* method, const Value& arguments, std::size_t index) {
     app_.call(kDeviceMethodChannel, method, arguments, [this, index](std::optional<MethodReply> reply) {
       answers_[index].push_back(reply ? reply->result : Value("undecodable"));
@@ -470,11 +456,7 @@ class StalledSystemTest : public FerryChannelsTest {
   fake::FakePortId out_ = 0;
   std::map<std::size_t, std::vector<Value>> answers_;
   std::vector<std::size_t> order_;
-  std::thread watchdog_;
-  std::mutex watchdogMutex_;
-  std::condition_variable watchdogWoken_;
-  bool stallEnded_ = false;
-  std::atomic<bool> endedByWatchdog_{false};
+  std::optional<test_support::Watchdog> watchdog_;
 };
 
 const Value kInput = args({{Value("handleId"), kHandle}, {Value("direction"), Value(0)}});
@@ -497,7 +479,7 @@ TEST_F(StalledSystemTest, HoldsUpNoCallOfThePlatformThreadAndEveryCallIsAnswered
   }
   scheduler_.advance(milliseconds(5000));
   EXPECT_EQ(clockTicks, 5);
-  EXPECT_FALSE(endedByWatchdog_) << "the platform thread waited for the stalled system";
+  EXPECT_FALSE(endedByWatchdog()) << "the platform thread waited for the stalled system";
   EXPECT_TRUE(answers_.empty()) << "answered while the system stalls";
   EXPECT_EQ(system_->stalledCalls(), 1) << "the port thread waits in one call";
 
@@ -523,7 +505,7 @@ TEST_F(StalledSystemTest, HostGoesAtOnceRefusingWhatIsOpenAndThePortsCloseWhenTh
   ASSERT_TRUE(stuckInTheSystem());
 
   host_.reset();
-  EXPECT_FALSE(endedByWatchdog_) << "the host waited for the stalled system";
+  EXPECT_FALSE(endedByWatchdog()) << "the host waited for the stalled system";
   scheduler_.runUntilIdle();
   EXPECT_THAT(order_, ElementsAre(0u, 1u, 2u));
   EXPECT_THAT(answers_[0], ElementsAre(Value(false)));

@@ -77,6 +77,26 @@ TEST(PortIncarnationsTest, APortThatWentComesBackUnderAnotherSuffixPerApi) {
   EXPECT_EQ(incarnations.suffix(Api::jack, "Mirel:Editor-01"), "");
 }
 
+TEST(PortIncarnationsTest, APortToldGoneWhileStillListedIsLeavingUntilRegisteredAgain) {
+  PortIncarnations incarnations;
+  incarnations.gone(Api::jack, "Mirel:Editor", true);
+  incarnations.gone(Api::jack, "Mirel-01:Editor", true);
+  incarnations.gone(Api::alsa, "24:0");
+  EXPECT_TRUE(incarnations.leaving(Api::jack, "Mirel:Editor"));
+  EXPECT_FALSE(incarnations.leaving(Api::alsa, "24:0")) << "the sequencer tells once the port has left its list";
+  EXPECT_FALSE(incarnations.leaving(Api::alsa, "Mirel:Editor")) << "the other API's port of that name";
+
+  incarnations.arrived(Api::jack, "Mirel:Editor");
+  EXPECT_FALSE(incarnations.leaving(Api::jack, "Mirel:Editor")) << "a device plugged in again under the old name";
+  EXPECT_EQ(incarnations.suffix(Api::jack, "Mirel:Editor"), "+1") << "and it is another port";
+  EXPECT_TRUE(incarnations.leaving(Api::jack, "Mirel-01:Editor"));
+
+  incarnations.gone(Api::alsa, "Mirel-01:Editor", true);
+  incarnations.allArrived(Api::jack);
+  EXPECT_FALSE(incarnations.leaving(Api::jack, "Mirel-01:Editor")) << "a new server's port";
+  EXPECT_TRUE(incarnations.leaving(Api::alsa, "Mirel-01:Editor")) << "only that API's";
+}
+
 TEST(PortIncarnationsTest, RemembersABoundedNumberOfPorts) {
   PortIncarnations incarnations;
   incarnations.gone(Api::alsa, "24:0");
