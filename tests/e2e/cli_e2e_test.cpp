@@ -238,5 +238,29 @@ TEST_F(CliAndDevice, MonitorsAsTrafficLogLinesUntilInterrupted) {
   EXPECT_TRUE(findFrom(lines, 0, [](const Entry& e) { return e.kind == Entry::Kind::in && e.text.starts_with("F0 7E 00 06 02"); }));
 }
 
+// The JACK server stands still under a running command (SIGSTOP): Ctrl-C and SIGTERM
+// still end it within a second or two (the bound only tells a hang), its ports left to
+// the server, which then waits for them for good: the test goes on with a new one.
+TEST_F(CliAndDevice, EndsWithinSecondsOnASignalWhileTheJackServerStandsStill) {
+  startMax();
+  const std::string out = folder() + "/cli.out";
+  test_support::ChildProcess::Options options;
+  options.deathSignal = SIGKILL;
+  auto monitor = test_support::ChildProcess::start(command({"monitor", "--json"}), options);
+  ASSERT_TRUE(monitor);
+  ASSERT_TRUE(eventually([&] { return fileText(out).find(std::string(kKeepAliveAck)) != std::string::npos; }))
+      << fileText(out) << fileText(folder() + "/cli.err");
+  ASSERT_TRUE(server().pause());
+  // The link notices: the keep-alive runs out, and the device is asked for again.
+  ASSERT_TRUE(eventually([&] {
+    return fileText(folder() + "/cli.log").find("Device keep alive message is timeout.") != std::string::npos;
+  }));
+  const std::optional<int> status = quit(*monitor, std::chrono::seconds(5));
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "monitor did not end within 5 s";
+  EXPECT_NE(fileText(folder() + "/cli.log").find("The MIDI system does not answer: MIDI ports left open."),
+            std::string::npos);
+  renewServer();
+}
+
 }  // namespace
 }  // namespace e2e
