@@ -75,6 +75,18 @@ class CliAndDevice : public EditorAndDevice {
     return run;
   }
 
+  // Starts `mirel-cli monitor --json` and waits for its output from the identity
+  // request on until a keep-alive is acknowledged.
+  void startMonitor(std::optional<test_support::ChildProcess>& monitor) {
+    const std::string out = folder() + "/cli.out";
+    test_support::ChildProcess::Options options;
+    options.deathSignal = SIGKILL;
+    monitor = test_support::ChildProcess::start(command({"monitor", "--json"}), options);
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(eventually([&] { return fileText(out).find(std::string(kKeepAliveAck)) != std::string::npos; }))
+        << fileText(out) << fileText(folder() + "/cli.err");
+  }
+
   // What the simulator stores for `setting` ("settings <setting>"): its lines.
   std::vector<std::string> simSettings(const std::string& setting) {
     sim("settings " + setting);
@@ -213,13 +225,8 @@ TEST_F(CliAndDevice, RestoreStopsAtTheFirstRefusal) {
 TEST_F(CliAndDevice, MonitorsAsTrafficLogLinesUntilInterrupted) {
   startMax();
   const std::string out = folder() + "/cli.out";
-  test_support::ChildProcess::Options options;
-  options.deathSignal = SIGKILL;
-  auto monitor = test_support::ChildProcess::start(command({"monitor", "--json"}), options);
-  ASSERT_TRUE(monitor);
-  // From the identity request on, until a keep-alive is acknowledged.
-  ASSERT_TRUE(eventually([&] { return fileText(out).find(std::string(kKeepAliveAck)) != std::string::npos; }))
-      << fileText(out) << fileText(folder() + "/cli.err");
+  std::optional<test_support::ChildProcess> monitor;
+  ASSERT_NO_FATAL_FAILURE(startMonitor(monitor));
   ::kill(monitor->pid(), SIGINT);
   ASSERT_TRUE(monitor->waitForExit(std::chrono::seconds(10)));
   EXPECT_TRUE(WIFEXITED(*monitor->status()) && WEXITSTATUS(*monitor->status()) == 0);
@@ -243,13 +250,8 @@ TEST_F(CliAndDevice, MonitorsAsTrafficLogLinesUntilInterrupted) {
 // the server, which then waits for them for good: the test goes on with a new one.
 TEST_F(CliAndDevice, EndsWithinSecondsOnASignalWhileTheJackServerStandsStill) {
   startMax();
-  const std::string out = folder() + "/cli.out";
-  test_support::ChildProcess::Options options;
-  options.deathSignal = SIGKILL;
-  auto monitor = test_support::ChildProcess::start(command({"monitor", "--json"}), options);
-  ASSERT_TRUE(monitor);
-  ASSERT_TRUE(eventually([&] { return fileText(out).find(std::string(kKeepAliveAck)) != std::string::npos; }))
-      << fileText(out) << fileText(folder() + "/cli.err");
+  std::optional<test_support::ChildProcess> monitor;
+  ASSERT_NO_FATAL_FAILURE(startMonitor(monitor));
   ASSERT_TRUE(server().pause());
   // The link notices: the keep-alive runs out, and the device is asked for again.
   ASSERT_TRUE(eventually([&] {
