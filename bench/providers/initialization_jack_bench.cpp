@@ -14,37 +14,21 @@
 // the editor's and the plain client's)
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <unistd.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
+#include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench_table.h"
-#include "channels/messenger.h"
-#include "channels/plugin_loader.h"
-#include "core/log.h"
+#include "editor_initialization.h"
 #include "jack_midi/jack_midi_client.h"
-#include "midi_connection/platform_channel_midi_connection.h"
-#include "providers/device/device_initialization_service.h"
-#include "providers/graph/service_graph.h"
-#include "providers/platform/local_clock.h"
-#include "providers/platform/package_info.h"
 #include "qt_loop/qt_scheduler.h"
-#include "sleep_wake_manager/method_channel_sleep_wake_manager.h"
 #include "support/jack/jack_server.h"
 #include "support/process/child_process.h"
 
@@ -53,86 +37,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using bench::Answers;
+using bench::kFilesPerPad;
+using bench::Waiting;
 
-constexpr int kFilesPerPad = 250;
-
-// A 48 kHz 24-bit stereo WAV file with a little silence.
-void writeWav(const fs::path& path) {
-  const std::uint32_t dataBytes = 600;
-  auto u32 = [](std::ofstream& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
-  };
-  auto u16 = [](std::ofstream& out, std::uint16_t v) {
-    out.put(static_cast<char>(v & 0xFF));
-    out.put(static_cast<char>(v >> 8));
-  };
-  std::ofstream out(path, std::ios::binary);
-  out << "RIFF";
-  u32(out, 36 + dataBytes);
-  out << "WAVEfmt ";
-  u32(out, 16);
-  u16(out, 1);
-  u16(out, 2);
-  u32(out, 48000);
-  u32(out, 48000 * 6);
-  u16(out, 6);
-  u16(out, 24);
-  out << "data";
-  u32(out, dataBytes);
-  for (std::uint32_t i = 0; i < dataBytes; ++i) out.put(0);
-}
-
-fs::path makeCard() {
-  const fs::path root = fs::temp_directory_path() / ("mirel-bench-card-" + std::to_string(::getpid()));
-  for (int pad = 1; pad <= 4; ++pad) {
-    const fs::path folder = root / "SOUND_PAD" / ("PAD" + std::to_string(pad));
-    fs::create_directories(folder);
-    for (int i = 0; i < kFilesPerPad; ++i) writeWav(folder / ("take" + std::to_string(1000 + i) + ".wav"));
-  }
-  return root;
-}
-
-bool fileHas(const std::string& path, const std::string& text) {
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);)
-    if (line.find(text) != std::string::npos) return true;
-  return false;
-}
-
-// The editor's initialization: wall time and the number of messages it sent.
-std::optional<std::pair<double, std::size_t>> initializeEditor() {
-  core::LogCapture log;
-  channels::Messenger messenger;
-  channels::PluginLoader plugins(messenger.plugins(), fs::path(MIREL_PLUGIN_DIR));
-  if (plugins.loadAll(channels::editorPlugins()) != 2) return std::nullopt;
-  midi_connection::PlatformChannelMidiConnection midi(messenger.app());
-  sleep_wake_manager::MethodChannelSleepWakeManager sleepWake(messenger.app());
-  providers::SystemLocalClock clock;
-  core::ServiceContainer services;
-  providers::registerServiceGraph(services,
-                                  providers::Platform{midi, sleepWake, std::make_shared<providers::BuildPackageInfo>(), clock});
-  const auto start = Clock::now();
-  auto& init = services.get<providers::DeviceInitializationService>();
-  // The loop as the editor runs it: asleep until there is something to do.
-  QEventLoop loop;
-  const auto initialized = init.isInitialized().listen([&](bool done) {
-    if (done) loop.quit();
-  });
-  QTimer::singleShot(120s, &loop, &QEventLoop::quit);
-  if (!init.isInitialized().value()) loop.exec();
-  if (!init.isInitialized().value()) return std::nullopt;
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::size_t sent = 0;
-  for (const auto& line : log.lines())
-    if (line.rfind("Send midi message: ", 0) == 0) ++sent;
-  return std::make_pair(seconds, sent);
-}
-
-// How the plain client waits for each answer: asleep until its input wakes it (as any
-// program that is not busy does), or spinning on a core of its own.
-enum class Waiting { asleep, spinning };
-
-// `count` keep-alive round trips between a client of our own and the simulator.
+// `count` keep-alive round trips between a JACK client of our own and the simulator.
 std::optional<double> plainRoundTrips(const std::string& simClient, std::size_t count, Waiting waiting) {
   auto lister = jack_midi::Client::open("bench-raw-list");
   if (!lister) return std::nullopt;
@@ -145,54 +54,17 @@ std::optional<double> plainRoundTrips(const std::string& simClient, std::size_t 
     std::fprintf(stderr, "the simulator's ports are not listed\n");
     return std::nullopt;
   }
-  std::atomic<int> answers{0};
-  std::mutex mutex;
-  std::condition_variable answered;
+  Answers answers;
   auto in = jack_midi::InputPort::open("bench-raw", "in", [&](std::span<const std::uint8_t> block) {
-    if (block.size() != 7 || block[5] != 0x0B) return;
-    {
-      std::lock_guard lock(mutex);
-      ++answers;
-    }
-    answered.notify_one();
+    if (bench::isKeepAliveAnswer(block.data(), block.size())) answers.add();
   });
   auto out = jack_midi::OutputPort::open("bench-raw", "out");
   if (!in || !out || !in->connect(*source) || !out->connect(*destination)) {
     std::fprintf(stderr, "cannot connect to %s and %s\n", source->c_str(), destination->c_str());
     return std::nullopt;
   }
-  const std::uint8_t keepAlive[] = {0xF0, 0x52, 0x00, 0x00, 0x31, 0x0B, 0xF7};
-  // A connection just made may take a cycle or two to carry.
-  for (int tries = 0; answers.load() == 0 && tries < 100; ++tries) {
-    out->send(keepAlive);
-    std::this_thread::sleep_for(20ms);
-  }
-  if (answers.load() == 0) {
-    std::fprintf(stderr, "the simulator does not answer\n");
-    return std::nullopt;
-  }
-  std::this_thread::sleep_for(100ms);
-  // The dummy driver now and then loses a block: a request unanswered for 100 ms is
-  // sent again (counted in the time, as the editor's retries are).
-  const auto start = Clock::now();
-  for (std::size_t i = 0; i < count; ++i) {
-    const int before = answers.load();
-    for (int attempt = 0; answers.load() == before; ++attempt) {
-      if (attempt == 20) {
-        std::fprintf(stderr, "no answer to round trip %zu\n", i);
-        return std::nullopt;
-      }
-      out->send(keepAlive);
-      const auto deadline = Clock::now() + 100ms;
-      if (waiting == Waiting::asleep) {
-        std::unique_lock lock(mutex);
-        answered.wait_until(lock, deadline, [&] { return answers.load() != before; });
-      } else {
-        while (answers.load() == before && Clock::now() < deadline) std::this_thread::yield();
-      }
-    }
-  }
-  return std::chrono::duration<double>(Clock::now() - start).count();
+  // The dummy driver now and then loses a block: the retries cover it.
+  return bench::plainRoundTrips([&] { out->send(bench::kKeepAlive); }, answers, count, waiting);
 }
 
 }  // namespace
@@ -216,7 +88,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no JACK server\n");
     return 1;
   }
-  const fs::path card = makeCard();
+  const fs::path card = bench::makeCard();
   const std::string name = "MirelBench" + std::to_string(::getpid());
   const std::string output = (fs::temp_directory_path() / (name + ".out")).string();
   test_support::ChildProcess::Options options;
@@ -228,12 +100,12 @@ int main(int argc, char** argv) {
     simArguments.push_back(simLog);
   }
   auto sim = test_support::ChildProcess::start(simArguments, options);
-  if (!sim || !jack_test::JackServer::waitUntil([&] { return fileHas(output, " on JACK"); }, 20s)) {
+  if (!sim || !jack_test::JackServer::waitUntil([&] { return bench::fileHas(output, " on JACK"); }, 20s)) {
     std::fprintf(stderr, "mirel-sim did not start\n");
     return 1;
   }
 
-  const auto editor = initializeEditor();
+  const auto editor = bench::initializeEditor();
   if (!editor) {
     std::fprintf(stderr, "the editor did not initialize the device\n");
     return 1;

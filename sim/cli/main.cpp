@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -43,8 +44,12 @@ struct Received {
 struct Typed {
   std::string line;
 };
+// What the link behind a target port has to say (--connect): connected, lost, …
+struct News {
+  std::string line;
+};
 struct Stop {};
-using Event = std::variant<Received, Typed, Stop>;
+using Event = std::variant<Received, Typed, News, Stop>;
 
 // Events for the main thread, from any thread.
 class EventQueue {
@@ -185,9 +190,13 @@ int run(const sim::CliOptions& options) {
 
   EventQueue queue;
   const bool editorNaming = options.naming == sim::PortNaming::editor;
-  sim::MidiPorts ports(*system, options.clientName, editorNaming ? "Editor" : "MIDIOUT3 (Mirel)",
-                       editorNaming ? "Editor" : "MIDIIN3 (Mirel)",
-                       [&queue](std::vector<int> block) { queue.push(Received{std::move(block)}); });
+  const auto onBlock = [&queue](std::vector<int> block) { queue.push(Received{std::move(block)}); };
+  const auto ports =
+      options.connect
+          ? std::make_unique<sim::MidiPorts>(*options.connect, "mirel-sim", onBlock,
+                                             [&queue](std::string line) { queue.push(News{std::move(line)}); })
+          : std::make_unique<sim::MidiPorts>(*system, options.clientName, editorNaming ? "Editor" : "MIDIOUT3 (Mirel)",
+                                             editorNaming ? "Editor" : "MIDIIN3 (Mirel)", onBlock);
 
   sim::Device device(config, std::move(card));
   sim::Responder responder(device);
@@ -202,19 +211,26 @@ int run(const sim::CliOptions& options) {
     log->flush();
   };
 
-  responder.setOnSend([&](const midi::Message& block) { ports.send(block); });
+  responder.setOnSend([&](const midi::Message& block) { ports->send(block); });
   responder.setOnTraffic([&](sim::Direction direction, const midi::Message& block) {
     writeLog(sim::trafficLine(device.now(), direction, block));
   });
   responder.setOnPortsChanged([&](bool present) {
     writeLog(sim::eventLine(device.now(), present ? "ports-back" : "ports-gone"));
+    if (options.connect) {
+      // Behind a gadget's port the cable is the gadget's, plugged through its UDC; the
+      // link stays, and the device only stops answering and listening meanwhile.
+      std::cerr << (present ? "mirel-sim: replugged: answering again\n"
+                            : "mirel-sim: unplugged: not answering (the port it is behind stays)\n");
+      return;
+    }
     if (!present) {
-      ports.close();
+      ports->close();
       std::cerr << "mirel-sim: ports gone\n";
       return;
     }
     std::string error;
-    if (ports.open(error)) {
+    if (ports->open(error)) {
       std::cerr << "mirel-sim: ports back\n";
     } else {
       std::cerr << "mirel-sim: ports cannot be opened again: " << error << "\n";
@@ -222,12 +238,12 @@ int run(const sim::CliOptions& options) {
   });
 
   std::string error;
-  if (!ports.open(error)) {
+  if (!ports->open(error)) {
     std::cerr << "mirel-sim: cannot open the ports: " << error << "\n";
     return 1;
   }
   std::cerr << "mirel-sim: " << device.model().name() << " firmware " << device.firmware() << " on "
-            << ports.describe() << "\n";
+            << ports->describe() << "\n";
   writeLog(sim::eventLine(0, "ports-ready"));
 
   std::atomic<bool> stop{false};
@@ -248,6 +264,8 @@ int run(const sim::CliOptions& options) {
         scheduler.received(received->block);
       } else if (const auto* typed = std::get_if<Typed>(&event)) {
         running = scheduler.typed(typed->line);
+      } else if (const auto* news = std::get_if<News>(&event)) {
+        std::cerr << "mirel-sim: " << news->line << "\n";
       } else {
         running = false;
       }
@@ -259,7 +277,7 @@ int run(const sim::CliOptions& options) {
   signalThread.join();
   if (stdinThread.joinable()) stdinThread.join();
   responder.setOnPortsChanged(nullptr);
-  ports.close();
+  ports->close();
   writeLog(sim::eventLine(elapsed(), "stopped"));
   std::cerr << "mirel-sim: stopped\n";
   return 0;

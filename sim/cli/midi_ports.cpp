@@ -51,11 +51,23 @@ MidiPorts::MidiPorts(MidiSystem system, std::string clientName, std::string inpu
       outputName_(std::move(outputName)),
       onBlock_(std::move(onBlock)) {}
 
+MidiPorts::MidiPorts(ConnectTarget target, std::string clientName, OnBlock onBlock, OnNews onNews)
+    : system_(MidiSystem::alsa),
+      clientName_(std::move(clientName)),
+      onBlock_(std::move(onBlock)),
+      target_(std::move(target)),
+      onNews_(std::move(onNews)) {}
+
 MidiPorts::~MidiPorts() { close(); }
 
 bool MidiPorts::open(std::string& error) {
   if (isOpen()) return true;
   if (system_ == MidiSystem::jack) return openJack(error);
+  if (target_) {
+    link_ = AlsaLink::open(clientName_, *target_, onBlock_, onNews_, error);
+    open_ = link_ != nullptr;
+    return open_;
+  }
   try {
     auto output = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, clientName_);
     output->openVirtualPort(outputName_);
@@ -98,6 +110,7 @@ void MidiPorts::close() {
   // ALSA keeps a virtual port until its client goes.
   input_.reset();
   output_.reset();
+  link_.reset();
 }
 
 void MidiPorts::send(const std::vector<int>& block) {
@@ -105,6 +118,10 @@ void MidiPorts::send(const std::vector<int>& block) {
   std::vector<unsigned char> bytes;
   bytes.reserve(block.size());
   for (const int b : block) bytes.push_back(static_cast<unsigned char>(b & 0xFF));
+  if (link_) {
+    link_->send(block);
+    return;
+  }
   if (jackOutput_) {
     // A block that finds no room within a second is lost, as on a busy cable.
     jackOutput_->send(bytes);
@@ -123,6 +140,7 @@ void MidiPorts::received(double, std::vector<unsigned char>* message, void* self
 }
 
 std::string MidiPorts::describe() const {
+  if (link_) return link_->describe();
   return std::string(system_ == MidiSystem::alsa ? "ALSA" : "JACK") + ": client " + clientName_ + ", input port \"" +
          inputName_ + "\", output port \"" + outputName_ + "\"";
 }

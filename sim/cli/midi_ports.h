@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/cli/alsa_link.h"
 #include "sim/control/options.h"
 
 class RtMidiIn;
@@ -22,12 +23,14 @@ namespace sim {
 // from. On JACK a client per port (the output's first, so it is named as asked and the
 // input's gets JACK's number: "Mirel" and "Mirel-01"); unplugging removes the ports,
 // replugging opens them again on the same clients (jack_midi, whose ports open and
-// close safely). On the ALSA sequencer RtMidi's virtual ports.
+// close safely). On the ALSA sequencer RtMidi's virtual ports, or none of its own:
+// behind a port that exists already (--connect, see AlsaLink).
 // Opened and closed from the main thread; received blocks arrive on a thread of the
 // MIDI system (JACK's process thread, RtMidi's ALSA thread).
 class MidiPorts {
  public:
   using OnBlock = std::function<void(std::vector<int>)>;
+  using OnNews = AlsaLink::OnNews;
 
   // JACK when its server runs (without starting one), else ALSA when its sequencer
   // exists; none when neither is there, with `why`. On JACK the question leaves a
@@ -37,18 +40,22 @@ class MidiPorts {
 
   MidiPorts(MidiSystem system, std::string clientName, std::string inputName, std::string outputName,
             OnBlock onBlock);
+  // Behind `target` of the ALSA sequencer, as the client `clientName`; `onNews` tells
+  // when the target is connected and lost (on the link's thread).
+  MidiPorts(ConnectTarget target, std::string clientName, OnBlock onBlock, OnNews onNews);
   ~MidiPorts();
   MidiPorts(const MidiPorts&) = delete;
   MidiPorts& operator=(const MidiPorts&) = delete;
 
-  // Creates both ports; false with `error` when the MIDI system refuses.
+  // Creates both ports (behind a target: the link, which then looks for the target);
+  // false with `error` when the MIDI system refuses.
   bool open(std::string& error);
   // Removes both ports (the device was unplugged).
   void close();
   bool isOpen() const { return open_; }
   // One block as one MIDI event. Ignored while closed.
   void send(const std::vector<int>& block);
-  // "JACK: client Mirel, ports Editor / Editor" and the like.
+  // "JACK: client Mirel, input port "Editor", output port "Editor"" and the like.
   std::string describe() const;
 
  private:
@@ -66,6 +73,10 @@ class MidiPorts {
   // JACK
   std::unique_ptr<jack_midi::OutputPort> jackOutput_;
   std::unique_ptr<jack_midi::InputPort> jackInput_;
+  // behind a target
+  std::optional<ConnectTarget> target_;
+  OnNews onNews_;
+  std::unique_ptr<AlsaLink> link_;
   bool open_ = false;
 };
 

@@ -37,7 +37,9 @@ constexpr std::string_view kReference =
   sd insert [usable|invalid|protected] | sd remove | sd tests pass|fail
   record start | record stop
   firmware <4 characters>            the identity reply's version (an old one: 0110)
-  unplug | replug                    the USB cable: the ports go and come back
+  unplug | replug                    the USB cable: the ports go and come back (with
+                                     --connect the port stays; the device stops answering
+                                     and listening, then answers again)
   fault silent on|off                stop answering (and listening) / answer again
   fault identity-from <n>            answer identity requests only from attempt n on
   fault delay <ms>                   every message leaves <ms> later

@@ -31,6 +31,17 @@ Options:
   --naming editor|midiin3    the port names (default editor)
   --client-name NAME         the MIDI client name (default Mirel; keep "Mirel" in it)
   --midi auto|jack|alsa      the MIDI system (default auto)
+  --connect CLIENT:PORT      with --midi alsa only: no ports of its own, but behind the
+                             ALSA sequencer port PORT (a number) of CLIENT, such as a
+                             USB gadget's port, which the kernel shows to the computer
+                             as the device's. CLIENT is a client number, the id of the
+                             sound card the client belongs to, or a client name. Waits
+                             for the port at the start, and when it goes (the gadget
+                             unplugged) for it to come back, keeping the device's
+                             state. Its own client "mirel-sim" has one port that no
+                             one else can connect to or list. There the commands
+                             unplug and replug make the device stop answering and
+                             answer again: the cable is the gadget's.
   --script FILE              run the commands of FILE (see below), timed from the start
   --no-stdin                 do not read commands from standard input
   --log FILE                 write the traffic log to FILE ("-": standard output)
@@ -75,6 +86,7 @@ std::optional<std::array<int, 4>> parseVersion(std::string_view text) {
 
 std::optional<CliOptions> parseOptions(std::span<const std::string> args, std::string& error) {
   CliOptions options;
+  bool portNamesGiven = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
     const auto value = [&]() -> std::optional<std::string> {
@@ -120,7 +132,10 @@ std::optional<CliOptions> parseOptions(std::span<const std::string> args, std::s
       if (name == "--files") options.filesFolder = *v;
       if (name == "--script") options.scriptPath = *v;
       if (name == "--log") options.logPath = *v;
-      if (name == "--client-name") options.clientName = *v;
+      if (name == "--client-name") {
+        options.clientName = *v;
+        portNamesGiven = true;
+      }
     } else if (name == "--naming") {
       const auto v = value();
       if (!v) return std::nullopt;
@@ -129,6 +144,15 @@ std::optional<CliOptions> parseOptions(std::span<const std::string> args, std::s
         return std::nullopt;
       }
       options.naming = *v == "editor" ? PortNaming::editor : PortNaming::midiin3;
+      portNamesGiven = true;
+    } else if (name == "--connect") {
+      const auto v = value();
+      if (!v) return std::nullopt;
+      options.connect = parseConnectTarget(*v);
+      if (!options.connect) {
+        error = "--connect takes CLIENT:PORT, such as f_midi:2 (a client, then a port number from 0 to 255)";
+        return std::nullopt;
+      }
     } else if (name == "--midi") {
       const auto v = value();
       if (!v) return std::nullopt;
@@ -161,6 +185,14 @@ std::optional<CliOptions> parseOptions(std::span<const std::string> args, std::s
       error = "unknown option " + name + " (see --help)";
       return std::nullopt;
     }
+  }
+  if (options.connect && options.system != MidiSystem::alsa) {
+    error = "--connect needs --midi alsa: it sits behind a port of the ALSA sequencer";
+    return std::nullopt;
+  }
+  if (options.connect && portNamesGiven) {
+    error = "--connect shows no ports of its own: the kernel names the device's ports, so no --naming or --client-name";
+    return std::nullopt;
   }
   return options;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "models/midi/identity.h"
+#include "sim/control/connect_target.h"
 
 namespace sim {
 
@@ -29,6 +30,9 @@ struct CliOptions {
   PortNaming naming = PortNaming::editor;
   std::string clientName = "Mirel";
   MidiSystem system = MidiSystem::automatic;
+  // --connect: behind this port of the ALSA sequencer, with no ports of its own (only
+  // with --midi alsa; the kernel names the ports, so neither --naming nor --client-name).
+  std::optional<ConnectTarget> connect;
   bool noCard = false;
   std::optional<std::uint64_t> cardBytes;
   std::optional<std::array<int, 4>> minimumAppVersion;

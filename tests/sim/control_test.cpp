@@ -329,13 +329,63 @@ INSTANTIATE_TEST_SUITE_P(
                     BadOptionCase{"MissingValue", {"--log"}, "--log needs a value"},
                     BadOptionCase{"ZeroCard", {"--card-gb", "0"}, "whole number of GB"},
                     BadOptionCase{"BadVersion", {"--min-app-version", "1.x"}, "numbers separated by dots"},
-                    BadOptionCase{"UnknownOption", {"--colour"}, "unknown option --colour"}),
+                    BadOptionCase{"UnknownOption", {"--colour"}, "unknown option --colour"},
+                    BadOptionCase{"ConnectWithoutAlsa", {"--connect", "f_midi:2"}, "--connect needs --midi alsa"},
+                    BadOptionCase{"ConnectOnJack", {"--midi", "jack", "--connect", "f_midi:2"}, "needs --midi alsa"},
+                    BadOptionCase{"ConnectAutomatic", {"--connect", "f_midi:2", "--midi", "auto"}, "needs --midi alsa"},
+                    BadOptionCase{"ConnectWithNaming", {"--midi", "alsa", "--naming", "midiin3", "--connect", "f_midi:2"},
+                                  "no --naming or --client-name"},
+                    BadOptionCase{"ConnectWithClientName",
+                                  {"--connect", "f_midi:2", "--client-name", "Mirel", "--midi", "alsa"},
+                                  "no --naming or --client-name"},
+                    BadOptionCase{"ConnectWithoutPort", {"--midi", "alsa", "--connect", "f_midi"}, "CLIENT:PORT"},
+                    BadOptionCase{"ConnectPortNotANumber", {"--midi", "alsa", "--connect", "f_midi:two"}, "CLIENT:PORT"},
+                    BadOptionCase{"ConnectPortTooLarge", {"--midi", "alsa", "--connect", "f_midi:256"}, "0 to 255"},
+                    BadOptionCase{"ConnectNegativePort", {"--midi", "alsa", "--connect", "f_midi:-1"}, "CLIENT:PORT"},
+                    BadOptionCase{"ConnectWithoutClient", {"--midi", "alsa", "--connect", ":2"}, "CLIENT:PORT"},
+                    BadOptionCase{"ConnectWithoutValue", {"--midi", "alsa", "--connect"}, "--connect needs a value"}),
     sim_test::RowName{});
+
+struct ConnectCase {
+  std::string name;
+  std::vector<std::string> args;
+  ConnectTarget target;
+};
+
+class ConnectOptions : public testing::TestWithParam<ConnectCase> {};
+
+TEST_P(ConnectOptions, SitBehindTheNamedAlsaPort) {
+  std::string error;
+  const auto options = parse(GetParam().args, error);
+  ASSERT_TRUE(options.has_value()) << error;
+  EXPECT_EQ(options->system, MidiSystem::alsa);
+  EXPECT_EQ(options->connect, GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Args, ConnectOptions,
+    testing::Values(ConnectCase{"GadgetClient", {"--midi", "alsa", "--connect", "f_midi:2"}, {"f_midi", 2}},
+                    ConnectCase{"OptionFirst", {"--connect", "mirelgadget:0", "--midi", "alsa"}, {"mirelgadget", 0}},
+                    ConnectCase{"ClientNumber", {"--midi", "alsa", "--connect", "16:1"}, {"16", 1}},
+                    ConnectCase{"HighestPort", {"--midi", "alsa", "--connect", "f_midi:255"}, {"f_midi", 255}},
+                    ConnectCase{"ColonInTheName", {"--midi", "alsa", "--connect", "a:b:3"}, {"a:b", 3}},
+                    ConnectCase{"WithTheOtherOptions",
+                                {"--model", "mirelMax", "--midi", "alsa", "--connect", "g2:1", "--no-stdin"},
+                                {"g2", 1}}),
+    sim_test::RowName{});
+
+TEST(Options, WithoutConnectTheSimulatorHasPortsOfItsOwn) {
+  std::string error;
+  const auto options = parse({"--midi", "alsa"}, error);
+  ASSERT_TRUE(options.has_value()) << error;
+  EXPECT_FALSE(options->connect.has_value());
+}
 
 TEST(Options, HelpDocumentsOptionsCommandsAndTheLog) {
   const std::string text = usage();
   for (const char* expected : {"--naming editor|midiin3", "--script FILE", "--log FILE", "unplug | replug",
-                               "fault garbage", "\"dir\":\"in\""}) {
+                               "fault garbage", "\"dir\":\"in\"",
+                               "--connect CLIENT:PORT", "the cable is the gadget's"}) {
     EXPECT_THAT(text, HasSubstr(expected));
   }
 }

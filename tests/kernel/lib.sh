@@ -1,0 +1,284 @@
+# shellcheck shell=bash
+# The real-kernel cases' library, sourced by every case inside the virtual machine
+# (README.md lists it). run-case sets MIREL_BUILD (the build folder), MIREL_RESULTS
+# (this case's results folder, on the host as well), MIREL_KERNEL and
+# MIREL_KERNEL_VERSION (the unpacked kernel the guest runs). Every program a case
+# starts in the background is stopped when the case ends; every log lands in the
+# results folder.
+set -euo pipefail
+
+build=$MIREL_BUILD
+results=$MIREL_RESULTS
+scratch=/tmp/mirel-kernel  # the guest's own tmpfs: fifos and runtime folders
+mkdir -p "$scratch"
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY
+
+pids=()
+declare -A gadget_udc=() sim_pid=() sim_input=()
+
+stop_started() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[$i]}" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[$i]}" 2>/dev/null || true; done
+}
+trap stop_started EXIT
+
+# Seconds since the guest booted: every line the harness says starts with it.
+uptime_s() { cut -d' ' -f1 /proc/uptime; }
+say() { echo "[$(uptime_s)] $*"; }
+
+# Ends the case as failed: why, then the last lines of every log in the results
+# (but the console's, which this is written to).
+fail() {
+  say "FAIL: $*" >&2
+  local log
+  for log in "$results"/*.log; do
+    [ -f "$log" ] && [ "${log##*/}" != console.log ] || continue
+    echo "--- $log (last lines)" >&2
+    tail -n 20 "$log" >&2 || true
+  done
+  exit 1
+}
+
+# Ends the case as passed.
+pass() {
+  say "PASS: ${1:-all checks held}"
+  exit 0
+}
+
+# Waits up to $1 tenths of a second for the command after it to succeed; its status.
+wait_for() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  "$@"
+}
+
+# modprobe from the unpacked kernel (the host's root has no modules of it).
+kernel_module() { /sbin/modprobe -d "$MIREL_KERNEL" -S "$MIREL_KERNEL_VERSION" "$@"; }
+
+# load_modules [--udcs N]: the ALSA sequencer and its MIDI bridge, the USB audio
+# driver that binds the gadget as real hardware would be, the USB gadget framework
+# with its MIDI function, and N (default 1) gadget ports dummy_udc.0 … on dummy_hcd;
+# configfs mounted.
+load_modules() {
+  local udcs=1
+  [ "${1:-}" = --udcs ] && udcs=$2
+  local module
+  for module in snd-seq snd-seq-midi snd-usb-audio libcomposite usb_f_midi; do
+    kernel_module "$module" || fail "modprobe $module"
+  done
+  kernel_module dummy_hcd num="$udcs" || fail "modprobe dummy_hcd num=$udcs"
+  mountpoint -q /sys/kernel/config || mount -t configfs none /sys/kernel/config
+  wait_for 50 test -e /dev/snd/seq || fail "no /dev/snd/seq"
+  stock_buffer_bytes=$(cat /sys/module/snd_seq_midi/parameters/output_buffer_size)
+}
+
+# The kernel's MIDI bridge (snd-seq-midi) opens a card's raw MIDI buffers when a port
+# is first connected, at the module's sizes of that moment (4 KB). The device's side
+# needs more: the bridge writes a whole message the simulator sends into its output
+# buffer at once, and under software emulation its work queue lags far behind the
+# emulated USB, so a dump of several KB would overflow its input buffer. So the
+# gadget's side opens with 64 KB while the simulator connects, and the computer's side
+# keeps the kernel's own sizes (unless it connects at that very moment: an editor that
+# reconnects during a replug).
+_device_buffers() {
+  local bytes=$stock_buffer_bytes
+  [ "$1" = on ] && bytes=65536
+  echo "$bytes" >/sys/module/snd_seq_midi/parameters/output_buffer_size
+  echo "$bytes" >/sys/module/snd_seq_midi/parameters/input_buffer_size
+}
+
+# gadget_create NAME --product P --manufacturer M --cables N [--vid V] [--pid P]
+#   [--udc dummy_udc.K]: a USB MIDI gadget with N cables in each direction, not yet
+# plugged. NAME is up to 9 letters or digits; the gadget's own sound card, whose
+# client sim_start connects to, gets the id NAMEgadget.
+gadget_create() {
+  local name=$1
+  shift
+  [[ $name =~ ^[a-z0-9]{1,9}$ ]] || fail "gadget_create: the name $name is not 1 to 9 letters or digits"
+  local product=Mirel manufacturer=Maker cables=1 vid=0x1d6b pid=0x0104 udc=dummy_udc.0
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --product) product=$2 ;;
+      --manufacturer) manufacturer=$2 ;;
+      --cables) cables=$2 ;;
+      --vid) vid=$2 ;;
+      --pid) pid=$2 ;;
+      --udc) udc=$2 ;;
+      *) fail "gadget_create: unknown option $1" ;;
+    esac
+    shift 2
+  done
+  local g=/sys/kernel/config/usb_gadget/$name
+  mkdir "$g"
+  echo "$vid" >"$g/idVendor"
+  echo "$pid" >"$g/idProduct"
+  mkdir "$g/strings/0x409"
+  echo "$product" >"$g/strings/0x409/product"
+  echo "$manufacturer" >"$g/strings/0x409/manufacturer"
+  mkdir "$g/configs/c.1"
+  mkdir "$g/functions/midi.usb0"
+  echo "$cables" >"$g/functions/midi.usb0/in_ports"
+  echo "$cables" >"$g/functions/midi.usb0/out_ports"
+  echo "${name}gadget" >"$g/functions/midi.usb0/id"
+  ln -s "$g/functions/midi.usb0" "$g/configs/c.1/"
+  gadget_udc[$name]=$udc
+  say "gadget $name: $manufacturer $product, $cables cables, $vid:$pid on $udc"
+}
+
+# The host-side card number of a plugged gadget (the card snd-usb-audio made for it),
+# found by the USB bus the gadget's UDC is wired to; nothing while there is none.
+gadget_host_card() {
+  local bus=usb-dummy_hcd.${gadget_udc[$1]#dummy_udc.}-1,
+  awk -v at="$bus" '/^ *[0-9]+ \[/ { card = $1 } index($0, at) { print card }' /proc/asound/cards
+}
+
+# The sequencer client of the card numbered $1 is there with its ports.
+card_client_ready() {
+  aconnect -l 2>/dev/null | awk -v card="card=$1]" '
+    /^client / { mine = index($0, card) > 0; next }
+    mine && /^ +[0-9]+ / { found = 1 }
+    END { exit !found }'
+}
+
+# The number of the sequencer client of the card numbered $1.
+card_client() { aconnect -l | sed -n "s/^client \([0-9]*\): .*card=$1]$/\1/p"; }
+
+# The number of the sequencer client called $1 that is a program's, not a card's
+# (from the kernel's own list: aconnect leaves out clients whose ports it cannot show).
+user_client() { sed -n "s/^Client  *\([0-9]*\) : \"$1\" \[User.*/\1/p" /proc/asound/seq/clients; }
+
+# The number of the sound card whose id is $1.
+gadget_card_of() { sed -n "s/^ *\([0-9]*\) \[$1 *\].*/\1/p" /proc/asound/cards; }
+
+_gadget_host_ready() {
+  local card
+  card=$(gadget_host_card "$1") && [ -n "$card" ] && card_client_ready "$card"
+}
+_gadget_own_ready() {
+  local card
+  card=$(gadget_card_of "${1}gadget") && [ -n "$card" ] && card_client_ready "$card"
+}
+_sim_connected_more() { [ "$(sim_log_count "$1" "mirel-sim: connected to ")" -gt "$2" ]; }
+_gadget_gone() { [ -z "$(gadget_host_card "$1")" ] && [ -z "$(gadget_card_of "${1}gadget")" ]; }
+
+# gadget_plug NAME: the cable in. Returns once both sides' sequencer clients are
+# there, the computer's (the kernel's USB-MIDI driver) and the gadget's own, and a
+# simulator behind the gadget has connected to it again.
+gadget_plug() {
+  local name=$1
+  local connections=
+  [ -n "${sim_pid[$name]:-}" ] && connections=$(sim_log_count "$name" "mirel-sim: connected to ")
+  _device_buffers on
+  echo "${gadget_udc[$name]}" >"/sys/kernel/config/usb_gadget/$name/UDC"
+  wait_for 100 _gadget_host_ready "$name" || fail "gadget $name: no sound card on the computer's side within 10 s"
+  wait_for 100 _gadget_own_ready "$name" || fail "gadget $name: no sound card of its own within 10 s"
+  if [ -n "$connections" ]; then
+    wait_for 100 _sim_connected_more "$name" "$connections" || fail "mirel-sim did not connect to gadget $name again"
+  fi
+  _device_buffers off
+  say "gadget $name plugged: card $(gadget_host_card "$name") on the computer's side"
+}
+
+# gadget_unplug NAME: the cable out. Returns once both sound cards have gone.
+gadget_unplug() {
+  local name=$1
+  echo "" >"/sys/kernel/config/usb_gadget/$name/UDC"
+  wait_for 100 _gadget_gone "$name" || fail "gadget $name: its sound cards are still there 10 s after the unplug"
+  say "gadget $name unplugged"
+}
+
+# The log of the simulator behind gadget NAME: its standard error, and its traffic log.
+sim_log() { echo "$results/sim-$1.log"; }
+sim_traffic() { echo "$results/sim-$1.jsonl"; }
+
+# sim_start NAME CABLE [mirel-sim options]: mirel-sim behind cable CABLE (from 1) of
+# gadget NAME, through --midi alsa --connect, with its commands read from sim_command.
+# Returns once it runs, and when the gadget is plugged once it is connected.
+sim_start() {
+  local name=$1 cable=$2
+  shift 2
+  local input=$scratch/sim-$name.in log
+  log=$(sim_log "$name")
+  mkfifo "$input"
+  _device_buffers on
+  "$build/bin/mirel-sim" --midi alsa --connect "${name}gadget:$((cable - 1))" --log "$(sim_traffic "$name")" "$@" \
+    <"$input" >"$log" 2>&1 &
+  sim_pid[$name]=$!
+  pids+=($!)
+  local fd
+  exec {fd}>"$input"  # held open, so the simulator never reads the end of its input
+  sim_input[$name]=$fd
+  wait_for 100 grep -q "mirel-sim: .* on ALSA: " "$log" || fail "mirel-sim behind gadget $name did not start"
+  if [ -n "$(gadget_card_of "${name}gadget")" ]; then
+    wait_for 100 grep -q "mirel-sim: connected to " "$log" || fail "mirel-sim did not connect to gadget $name"
+  fi
+  _device_buffers off
+  say "mirel-sim behind cable $cable of gadget $name: $(grep -m1 ' on ALSA: ' "$log")"
+}
+
+# sim_command NAME COMMAND…: one command line to the simulator (see mirel-sim --help),
+# for a command it answers "ok"; returns once it has, and fails when it refuses.
+sim_command() {
+  local name=$1 log before last
+  shift
+  log=$(sim_log "$name")
+  before=$(_sim_answers "$log")
+  echo "$*" >&"${sim_input[$name]}"
+  wait_for 50 _sim_answered "$log" "$before" || fail "mirel-sim did not answer the command $*"
+  last=$(grep -E '^(ok|error: )' "$log" | tail -1)
+  [ "$last" = ok ] || fail "mirel-sim refused the command $*: $last"
+}
+_sim_answers() { grep -cE '^(ok|error: )' "$1" || true; }
+_sim_answered() { [ "$(_sim_answers "$1")" -gt "$2" ]; }
+
+# How many lines of the simulator's log hold PATTERN (grep -c).
+sim_log_count() { grep -c -- "$2" "$(sim_log "$1")" || true; }
+
+# mirel-cli with its developer log and standard error appended to the results;
+# prints what it prints on standard output, returns its status.
+cli() {
+  QT_QPA_PLATFORM=offscreen "$build/bin/mirel-cli" --log "$results/cli-developer.log" "$@" 2>>"$results/cli.log"
+}
+
+# editor_start [options]: the real mirel-editor, offscreen, its log in editor.log.
+editor_start() {
+  QT_QPA_PLATFORM=offscreen "$build/bin/mirel-editor" "$@" >"$results/editor.log" 2>&1 &
+  pids+=($!)
+}
+
+# pipewire_start: PipeWire and WirePlumber headless under a private runtime folder and
+# session bus, as on a desktop; their logs in pipewire.log and wireplumber.log.
+pipewire_start() {
+  dbus-daemon --session --address="unix:path=$XDG_RUNTIME_DIR/bus" --nofork --nopidfile \
+    >"$results/dbus.log" 2>&1 &
+  pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus
+  wait_for 50 test -S "$XDG_RUNTIME_DIR/bus" || fail "no session bus"
+  pipewire >"$results/pipewire.log" 2>&1 &
+  pids+=($!)
+  wait_for 100 test -S "$XDG_RUNTIME_DIR/pipewire-0" || fail "pipewire did not start"
+  wireplumber >"$results/wireplumber.log" 2>&1 &
+  pids+=($!)
+}
+
+# raw_exchange PORT_NAME HEX QUIET_S: sends the bytes HEX ("F0 7E 7F 06 01 F7") to
+# the computer's raw MIDI port the kernel named PORT_NAME ("Mirel MIDI 3") and prints
+# in hex, on one line, what comes back until the port has been quiet for QUIET_S
+# seconds (raw_midi_exchange.cpp).
+raw_exchange() {
+  "$build/bin/raw_midi_exchange" "$1" "$2" "$(($3 * 1000))" 2>>"$results/raw-midi.log" ||
+    fail "raw MIDI exchange with $1: $(tail -n 1 "$results/raw-midi.log")"
+}
+
+# listed_ports FILE inputs|outputs: the port names in that list of FILE, what
+# `mirel-cli --json ports` printed, one a line.
+listed_ports() {
+  awk -v list="\"$2\":" '
+    $1 == list { inside = 1; next }
+    inside && /^  \]/ { inside = 0 }
+    inside && $1 == "\"name\":" { sub(/^ *"name": "/, ""); sub(/",?$/, ""); print }' "$1"
+}
