@@ -384,14 +384,14 @@ TEST_F(FerryChannelsTest, DriverThreadDeliversWhilePortsOpenCloseAndListenersCha
       case 2: listen(kMessageEventChannel); break;
       case 3: result("disconnect", port); break;
     }
-    scheduler_.runUntilIdle();
+    scheduler_.runTurn();  // the driver may keep the loop busy for good: one turn at a time
   }
   // Keep going until the driver has had a fair share of open time, counted from here:
   // the rounds above may already have delivered that many while nobody listened.
   result("connect", port);
   const int openedAt = delivered.load();
   while (delivered.load() < openedAt + 50) {
-    scheduler_.runUntilIdle();
+    scheduler_.runTurn();
     std::this_thread::yield();
   }
   stop = true;

@@ -51,7 +51,7 @@ class FerryHarness {
       *reply = std::move(answer);
     });
     pumpUntil([&] { return *answers > 0; }, kAnswerPatience);
-    scheduler_.runUntilIdle();  // a second answer would be here by now
+    scheduler_.runTurn();  // a second answer, sent with the first, would be here by now
     EXPECT_EQ(*answers, 1) << method;
     EXPECT_TRUE(reply->has_value()) << method << ": undecodable reply";
     return reply->value_or(MethodReply{});
@@ -78,14 +78,18 @@ class FerryHarness {
   }
   void cancel(const std::string& channel) { EXPECT_EQ(call("cancel", Value(), channel).kind, MethodReply::Kind::success); }
 
-  // For a real MIDI server only: runs the loop (and, with `tick`, moves virtual time
-  // on by `tick` each round) until `condition` holds or `timeout` of real time passed.
+  // Runs the loop (and, with `tick`, moves virtual time on by `tick` each round) until
+  // `condition` holds or `timeout` of real time passed. The loop runs in turns, the
+  // condition asked after each: a driver thread may keep it busy for good.
   bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
                  std::chrono::milliseconds tick = std::chrono::milliseconds(0)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       if (tick.count() > 0) scheduler_.advance(tick);
-      scheduler_.runUntilIdle();
+      while (scheduler_.runTurn()) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+      }
       if (condition()) return true;
       if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

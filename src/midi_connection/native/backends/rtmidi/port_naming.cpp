@@ -61,6 +61,14 @@ void PortIncarnations::allArrived(Api api) {
   std::erase_if(leaving_, [api](const auto& port) { return port.first == api; });
 }
 
+std::optional<std::string> PortIncarnations::listedSuffix(Api api, std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const std::pair<Api, std::string> port(api, std::string(key));
+  if (leaving_.contains(port)) return std::nullopt;
+  const auto found = gone_.find(port);
+  return found == gone_.end() ? std::string() : "+" + std::to_string(found->second);
+}
+
 bool PortIncarnations::leaving(Api api, std::string_view key) const {
   std::lock_guard lock(mutex_);
   return leaving_.contains(std::pair(api, std::string(key)));

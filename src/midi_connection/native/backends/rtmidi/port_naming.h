@@ -13,6 +13,7 @@
 #include <compare>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -75,6 +76,9 @@ class PortIncarnations {
   std::string suffix(Api api, std::string_view key) const;
   // Whether a port of that key still listed is one on its way out.
   bool leaving(Api api, std::string_view key) const;
+  // What a port of that key listed now lists with (suffix()), read in one go with its
+  // leaving: none while it is leaving.
+  std::optional<std::string> listedSuffix(Api api, std::string_view key) const;
 
  private:
   mutable std::mutex mutex_;

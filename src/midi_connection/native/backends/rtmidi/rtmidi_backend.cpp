@@ -291,7 +291,14 @@ class RtMidiBackend final : public MidiBackend {
     for (std::size_t i = 0; i < ports.size(); ++i) {
       const ListedPort& port = ports[i];
       const std::string_view key = port.api == Api::alsa ? alsaAddress(port.fullName) : port.fullName;
-      infos.emplace_back(PortInfo{port.fullName, paths[i] + incarnations_->suffix(port.api, key)});
+      // Read at once with its leaving: news that came since the port was enumerated
+      // would otherwise give a leaving port the next suffix, a new port's.
+      const std::optional<std::string> suffix = incarnations_->listedSuffix(port.api, key);
+      if (suffix) {
+        infos.emplace_back(PortInfo{port.fullName, paths[i] + *suffix});
+      } else {
+        infos.emplace_back(std::nullopt);  // left meanwhile; it keeps its number
+      }
     }
     listed(direction) = std::move(ports);
     return infos;
