@@ -12,7 +12,7 @@
 #include "providers/device/parameter/sd_card_info_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "providers/monitor/message_meaning.h"
-#include "providers/snapshot/json_value.h"
+#include "json/json_value.h"
 #include "providers/snapshot/snapshot_file.h"
 #include "traffic_log/traffic_line.h"
 
@@ -22,7 +22,7 @@ namespace {
 using midi_connection::Direction;
 using midi_connection::MidiDevice;
 using midi_connection::MidiDeviceInfo;
-using providers::json::Value;
+using json::Value;
 
 // The texts the editor's main screen shows for the same problems.
 constexpr std::string_view kNoMidiSystem =
@@ -244,7 +244,7 @@ void Session::ports() {
                       for (const auto& pair : asked)
                         toAsk.push_back(Value::Object{{"input", nameOf(inputs, pair.inputHandleId)},
                                                       {"output", nameOf(outputs, pair.outputHandleId)}});
-                      print(providers::json::write(Value::Object{{"inputs", portList(inputs, input)},
+                      print(json::write(Value::Object{{"inputs", portList(inputs, input)},
                                                                  {"outputs", portList(outputs, output)},
                                                                  {"device", std::move(device)},
                                                                  {"askedForIdentity", std::move(toAsk)}}));
@@ -299,7 +299,7 @@ void Session::info() {
                                                {"capacity", sdCard->maxCapacityStr()},
                                                {"remainingRecordingTime", sdCard->remainingTimeStr()}};
                         }
-                        print(providers::json::write(Value::Object{{"model", model},
+                        print(json::write(Value::Object{{"model", model},
                                                                    {"firmware", firmware},
                                                                    {"input", input},
                                                                    {"output", output},
@@ -332,13 +332,13 @@ void Session::get() {
           return fail(kExitUsage, "The " + std::string(providers::modelName(snapshot.model)) + " has no setting \"" +
                                       *key + "\". \"mirel-cli get\" lists every key.");
         }
-        print(options_.json ? providers::json::write(settingJson(*it)) : it->value + "\n");
+        print(options_.json ? json::write(settingJson(*it)) : it->value + "\n");
         return done();
       }
       if (options_.json) {
         Value::Array list;
         for (const auto& v : values) list.push_back(settingJson(v));
-        print(providers::json::write(Value::Object{{"model", std::string(providers::modelName(snapshot.model))},
+        print(json::write(Value::Object{{"model", std::string(providers::modelName(snapshot.model))},
                                                    {"firmware", snapshot.firmware},
                                                    {"settings", Value(std::move(list))}}));
       } else {
@@ -386,7 +386,7 @@ void Session::set() {
         const auto values = settingValues(wanted);
         const auto it = std::find_if(values.begin(), values.end(), [&](const SettingValue& v) { return v.key == key; });
         if (options_.json) {
-          print(providers::json::write(settingJson(*it)));
+          print(json::write(settingJson(*it)));
         } else {
           print(it->label + " (" + key + ") is " + value + ".\n");
         }
@@ -409,7 +409,7 @@ void Session::backup() {
       if (const auto error = providers::writeSnapshotFile(path, snapshot)) return fail(kExitFileFailed, error->message);
       const std::string model(providers::modelName(snapshot.model));
       if (options_.json) {
-        print(providers::json::write(Value::Object{{"file", path}, {"model", model}, {"firmware", snapshot.firmware}}));
+        print(json::write(Value::Object{{"file", path}, {"model", model}, {"firmware", snapshot.firmware}}));
       } else {
         print("The " + model + "'s settings were saved to " + path + ".\n");
       }
@@ -435,7 +435,7 @@ void Session::restore() {
           }
           apply(plan, [this, plan] {
             if (options_.json) {
-              print(providers::json::write(Value::Object{
+              print(json::write(Value::Object{
                   {"applied", stepsJson(plan)}, {"skipped", skippedJson(plan)}}));
             } else {
               std::string text = "Restore complete: " + std::to_string(plan.steps.size()) + " change" +
@@ -452,7 +452,7 @@ void Session::restore() {
 
 void Session::printPlan(const providers::RestorePlan& plan) {
   if (options_.json) {
-    print(providers::json::write(Value::Object{{"changes", stepsJson(plan)}, {"skipped", skippedJson(plan)}}));
+    print(json::write(Value::Object{{"changes", stepsJson(plan)}, {"skipped", skippedJson(plan)}}));
     return;
   }
   if (plan.empty()) return print("The device already holds every setting of this snapshot.\n");

@@ -14,12 +14,12 @@
 
 #include "e2e/editor_rig.h"
 #include "models/parameter/setting_table.h"
-#include "providers/snapshot/json_value.h"
+#include "json/json_value.h"
 
 namespace e2e {
 namespace {
 
-using providers::json::Value;
+using json::Value;
 
 struct CliRun {
   std::optional<int> code;  // none: it did not end in time
@@ -35,7 +35,7 @@ std::string fileText(const std::string& path) {
 }
 
 Value parsed(const std::string& text) {
-  auto result = providers::json::parse(text);
+  auto result = json::parse(text);
   EXPECT_TRUE(result.value) << result.error << " in:\n" << text;
   return result.value.value_or(Value());
 }
