@@ -93,7 +93,8 @@ inline constexpr DialogYesNoOption DialogYesNoOption::others = named("others");
 // parameter type of the same name, and from() looks up by that type's code. Their rows
 // are the types whose group column in parameter_types.def names the subset;
 // MIREL_PARAMETER_IN(group, subset, text…) keeps the text only where the two agree.
-#define MIREL_PARAMETER_IN(group, subset, ...) MIREL_PARAMETER_IN_##group##_##subset(__VA_ARGS__)
+#define MIREL_PARAMETER_IN(group, subset, ...) MIREL_PARAMETER_IN_PASTED(group, subset, __VA_ARGS__)
+#define MIREL_PARAMETER_IN_PASTED(group, subset, ...) MIREL_PARAMETER_IN_##group##_##subset(__VA_ARGS__)
 #define MIREL_PARAMETER_IN_none_commonSetting(...)
 #define MIREL_PARAMETER_IN_none_channelSetting(...)
 #define MIREL_PARAMETER_IN_none_commonCommand(...)
@@ -109,74 +110,20 @@ inline constexpr DialogYesNoOption DialogYesNoOption::others = named("others");
 
 // The one-byte settings the settings services change by name. (recorderMode and
 // sdCardReaderMode are changed by their own services and are not here.)
-class CommonSetting : public code_table::Enumeration<CommonSetting> {
- public:
-  static constexpr std::string_view kTypeName = "CommonSetting";
-  static constexpr std::array kRows{
-#define MIREL_PARAMETER_TYPE(name, code, data, received, group) \
-  MIREL_PARAMETER_IN(group, commonSetting, ParameterType::name, )
-#include "models/parameter/parameter_types.def"
-#undef MIREL_PARAMETER_TYPE
-  };
-#define MIREL_PARAMETER_TYPE(name, code, data, received, group) \
-  MIREL_PARAMETER_IN(group, commonSetting, static const CommonSetting name;)
-#include "models/parameter/parameter_types.def"
-#undef MIREL_PARAMETER_TYPE
-
-  constexpr ParameterType parameterType() const { return row(); }
-};
-
-#define MIREL_PARAMETER_TYPE(name, code, data, received, group) \
-  MIREL_PARAMETER_IN(group, commonSetting, inline constexpr CommonSetting CommonSetting::name = named(#name);)
-#include "models/parameter/parameter_types.def"
-#undef MIREL_PARAMETER_TYPE
+#define MIREL_SUBSET CommonSetting
+#define MIREL_SUBSET_GROUP commonSetting
+#include "models/parameter/parameter_subset.inc"
 
 // The per-channel settings; the channel is the pad number 0 to 3 for the sound pad
 // settings and 0 to 3 for midiClockSyncEnable.
-class ChannelSetting : public code_table::Enumeration<ChannelSetting> {
- public:
-  static constexpr std::string_view kTypeName = "ChannelSetting";
-  static constexpr std::array kRows{
-#define MIREL_PARAMETER_TYPE(name, code, data, received, group) \
-  MIREL_PARAMETER_IN(group, channelSetting, ParameterType::name, )
-#include "models/parameter/parameter_types.def"
-#undef MIREL_PARAMETER_TYPE
-  };
-#define MIREL_PARAMETER_TYPE(name, code, data, received, group) \
-  MIREL_PARAMETER_IN(group, channelSetting, static const ChannelSetting name;)
-#include "models/parameter/parameter_types.def"
-#undef MIREL_PARAMETER_TYPE
-
-  constexpr ParameterType parameterType() const { return row(); }
-};
-
-#define MIREL_PARAMETER_TYPE(name, code, data, received, group) \
-  MIREL_PARAMETER_IN(group, channelSetting, inline constexpr ChannelSetting ChannelSetting::name = named(#name);)
-#include "models/parameter/parameter_types.def"
-#undef MIREL_PARAMETER_TYPE
+#define MIREL_SUBSET ChannelSetting
+#define MIREL_SUBSET_GROUP channelSetting
+#include "models/parameter/parameter_subset.inc"
 
 // The commands without data.
-class CommonCommand : public code_table::Enumeration<CommonCommand> {
- public:
-  static constexpr std::string_view kTypeName = "CommonCommand";
-  static constexpr std::array kRows{
-#define MIREL_PARAMETER_TYPE(name, code, data, received, group) \
-  MIREL_PARAMETER_IN(group, commonCommand, ParameterType::name, )
-#include "models/parameter/parameter_types.def"
-#undef MIREL_PARAMETER_TYPE
-  };
-#define MIREL_PARAMETER_TYPE(name, code, data, received, group) \
-  MIREL_PARAMETER_IN(group, commonCommand, static const CommonCommand name;)
-#include "models/parameter/parameter_types.def"
-#undef MIREL_PARAMETER_TYPE
-
-  constexpr ParameterType parameterType() const { return row(); }
-};
-
-#define MIREL_PARAMETER_TYPE(name, code, data, received, group) \
-  MIREL_PARAMETER_IN(group, commonCommand, inline constexpr CommonCommand CommonCommand::name = named(#name);)
-#include "models/parameter/parameter_types.def"
-#undef MIREL_PARAMETER_TYPE
+#define MIREL_SUBSET CommonCommand
+#define MIREL_SUBSET_GROUP commonCommand
+#include "models/parameter/parameter_subset.inc"
 
 namespace ParameterTypeExt {
 
