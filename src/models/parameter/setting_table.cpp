@@ -108,6 +108,9 @@ constexpr bool rowsAreSound() {
     if (s.restartsAudioInterface) restartSeen = true;
     if (!s.onMirel && s.dump.mirel != kNotInDump) return false;
     if (!s.onMirelMax && s.dump.mirelMax != kNotInDump) return false;
+    // A snapshot is read from the dump: what it keeps, every dump of its models carries.
+    if (s.inSnapshot && ((s.onMirel && s.dump.mirel == kNotInDump) || (s.onMirelMax && s.dump.mirelMax == kNotInDump)))
+      return false;
   }
   return true;
 }
