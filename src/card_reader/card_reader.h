@@ -123,6 +123,9 @@ class CardReader {
   // removed first. Reports the share copied to `control`; a cancel before the rename
   // leaves the card as it was.
   virtual CopyResult copy(const CopyRequest& request, core::JobControl& control) = 0;
+  // Removes what copies into `folder` left behind (isCopyLeftover); false when the
+  // folder cannot be read or a leftover stays.
+  virtual bool removeLeftovers(const std::string& mountPoint, const std::string& folder) = 0;
 };
 
 // This computer's card reader: Linux's sysfs, /proc/self/mountinfo and udisks2 on the

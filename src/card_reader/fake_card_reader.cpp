@@ -67,6 +67,13 @@ Listing FakeCardReader::list(const std::string&, const std::string& folder) {
   return {names, {}};
 }
 
+bool FakeCardReader::removeLeftovers(const std::string&, const std::string& folder) {
+  if (!mountPoint) return false;
+  std::erase_if(folders_[key(folder)], [](const File& f) { return isCopyLeftover(f.name); });
+  std::erase_if(leftovers, [&](const std::string& path) { return key(path).starts_with(key(folder) + "/"); });
+  return true;
+}
+
 CopyResult FakeCardReader::copy(const CopyRequest& request, core::JobControl& control) {
   ++copies;
   CopyResult result;

@@ -29,6 +29,7 @@ class FakeCardReader final : public CardReader {
   UnmountResult unmount(const CardDisk& disk, const std::string& mountPoint) override;
   Listing list(const std::string& mountPoint, const std::string& folder) override;
   CopyResult copy(const CopyRequest& request, core::JobControl& control) override;
+  bool removeLeftovers(const std::string& mountPoint, const std::string& folder) override;
 
   // The files of a folder ("SOUND_PAD/PAD2", any case), as stored.
   std::vector<File> files(const std::string& folder) const;

@@ -180,6 +180,14 @@ TEST_F(LinuxCardReaderTest, UsesTheCardsFoldersWhateverTheirCaseAndRemovesLeftov
   EXPECT_EQ(namesIn(card() / "Sound_Pad/pad2"), (std::vector<std::string>{"Kick.wav"}));
 }
 
+TEST_F(LinuxCardReaderTest, LeftoversOfACopyCanBeRemovedOnTheirOwn) {
+  write(card() / "SOUND_PAD/PAD2/.mirel-7-1.part", "half");
+  write(card() / "SOUND_PAD/PAD2/Keep.wav", "keep");
+  EXPECT_TRUE(reader().removeLeftovers(card().string(), "sound_pad/PAD2"));
+  EXPECT_EQ(namesIn(card() / "SOUND_PAD/PAD2"), (std::vector<std::string>{"Keep.wav"}));
+  EXPECT_TRUE(reader().removeLeftovers(card().string(), "SOUND_PAD/PAD4"));  // no folder, nothing left
+}
+
 TEST_F(LinuxCardReaderTest, AFileOfThatNameIsReplacedOnlyWhenAsked) {
   write(card() / "SOUND_PAD/PAD2/KICK.WAV", "old");
   Control control;

@@ -217,6 +217,18 @@ Listing LinuxCardReader::list(const std::string& mountPoint, const std::string& 
   return {namesIn(dir.get()), {}};
 }
 
+bool LinuxCardReader::removeLeftovers(const std::string& mountPoint, const std::string& folder) {
+  int error = 0;
+  Fd dir = openFolder(mountPoint, folder, false, error);
+  if (!dir) return error == ENOENT;
+  bool all = true;
+  for (const std::string& name : namesIn(dir.get())) {
+    if (isCopyLeftover(name) && ::unlinkat(dir.get(), name.c_str(), 0) != 0) all = false;
+  }
+  if (::fsync(dir.get()) != 0) all = false;
+  return all;
+}
+
 // Whether the disk mounted at `mountPoint` is still on this computer: its block device
 // is still in sysfs (an unplugged disk's mount stays until it is unmounted).
 bool LinuxCardReader::stillMounted(const std::string& /*node*/, const std::string& mountPoint) const {

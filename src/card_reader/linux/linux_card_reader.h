@@ -38,6 +38,7 @@ class LinuxCardReader final : public CardReader {
   UnmountResult unmount(const CardDisk& disk, const std::string& mountPoint) override;
   Listing list(const std::string& mountPoint, const std::string& folder) override;
   CopyResult copy(const CopyRequest& request, core::JobControl& control) override;
+  bool removeLeftovers(const std::string& mountPoint, const std::string& folder) override;
 
  private:
   bool stillMounted(const std::string& node, const std::string& mountPoint) const;
