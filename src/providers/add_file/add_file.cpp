@@ -2,6 +2,36 @@
 
 namespace providers {
 
+std::string failureName(AddFileFailure failure) {
+  switch (failure) {
+    case AddFileFailure::none: return "none";
+    case AddFileFailure::noDevice: return "noDevice";
+    case AddFileFailure::busy: return "busy";
+    case AddFileFailure::badPad: return "badPad";
+    case AddFileFailure::inFileTransferMode: return "inFileTransferMode";
+    case AddFileFailure::noCard: return "noCard";
+    case AddFileFailure::padFull: return "padFull";
+    case AddFileFailure::unreadable: return "unreadable";
+    case AddFileFailure::empty: return "empty";
+    case AddFileFailure::silent: return "silent";
+    case AddFileFailure::tooLong: return "tooLong";
+    case AddFileFailure::doesNotFit: return "doesNotFit";
+    case AddFileFailure::convertFailed: return "convertFailed";
+    case AddFileFailure::nameDeclined: return "nameExists";
+    case AddFileFailure::fileTransferRefused: return "fileTransferRefused";
+    case AddFileFailure::cardNotFound: return "cardNotFound";
+    case AddFileFailure::cardNotMounted: return "cardNotMounted";
+    case AddFileFailure::cardFull: return "cardFull";
+    case AddFileFailure::copyFailed: return "copyFailed";
+    case AddFileFailure::deviceGone: return "deviceGone";
+    case AddFileFailure::leaveRefused: return "leaveRefused";
+    case AddFileFailure::notListed: return "notListed";
+    case AddFileFailure::assignRefused: return "assignRefused";
+    case AddFileFailure::cancelled: return "cancelled";
+  }
+  return "unknown";
+}
+
 std::string padFolder(int pad) { return "SOUND_PAD/PAD" + std::to_string(pad + 1); }
 
 std::string stepText(const AddFileProgress& progress, int pad, const std::string& sourceName) {

@@ -110,6 +110,9 @@ struct AddFileProgress {
   }
 };
 
+// The failure's name as the command line's JSON gives it ("cardNotFound").
+std::string failureName(AddFileFailure failure);
+
 // The folder of a pad on the card: "SOUND_PAD/PAD1" for pad 0.
 std::string padFolder(int pad);
 
