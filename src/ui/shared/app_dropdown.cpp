@@ -213,6 +213,20 @@ class DropdownMenu final : public QWidget {
         rows_.push_back(row);
       }
     }
+    if (anchor != nullptr && !anchor->options_.actions.empty()) {
+      width = std::max(width, rowWidth_);
+      auto* line = new QWidget(column);
+      line->setFixedHeight(1);
+      line->setStyleSheet(QString("background: %1;").arg(appColor(AppColors::separator).name()));
+      rows->addWidget(line);
+      const std::size_t entries = rows_.size();
+      for (std::size_t k = 0; k < anchor->options_.actions.size(); ++k) {
+        auto* row = new MenuRow(QString::fromStdString(anchor->options_.actions[k].label), false, Qt::AlignLeft, width,
+                                [this, index = entries + k] { chosen(index); }, column);
+        rows->addWidget(row);
+        rows_.push_back(row);
+      }
+    }
     rows->addStretch(1);
     scroll_->setWidget(column);  // deletes the rows shown before
     const int contentHeight = column->sizeHint().height();
@@ -269,6 +283,13 @@ class DropdownMenu final : public QWidget {
   std::vector<MenuRow*> rows_;
   std::optional<std::size_t> highlighted_;
 };
+
+void DropdownBase::rowChosen(std::size_t index) {
+  const std::size_t entries = options_.menuChildren.empty() ? labels_.size() : 0;
+  if (index < entries) return choose(index);
+  const std::size_t action = index - entries;
+  if (action < options_.actions.size() && options_.actions[action].onChosen) options_.actions[action].onChosen();
+}
 
 void DropdownMenuController::open() {
   if (DropdownBase* anchor = anchor_.data()) anchor->openMenu();
@@ -347,8 +368,6 @@ void DropdownBase::setMenuChildren(std::vector<MenuChildFactory> menuChildren) {
 void DropdownBase::refillOpenMenu() {
   if (DropdownMenu* menu = menu_.data(); menu != nullptr && menu->isVisible()) menu->refill();
 }
-
-void DropdownBase::rowChosen(std::size_t index) { choose(index); }
 
 QRect DropdownBase::textArea() const {
   return rect().adjusted(facePadding, 0, -(iconPadding + iconSize + 4), 0);

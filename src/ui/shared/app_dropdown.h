@@ -35,12 +35,20 @@ class DropdownMenuController {
 // called each time the menu opens.
 using MenuChildFactory = std::function<QWidget*()>;
 
+// A row of a menu that does something rather than choose a value ("Add a file…"); shown
+// below the entries (or the owner's elements), after a thin line.
+struct MenuAction {
+  std::string label;
+  std::function<void()> onChosen;
+};
+
 struct AppDropdownOptions {
   std::optional<int> width;      // the face's width; 108 when none
   std::optional<int> menuWidth;  // the rows' width; the face's width when none
   Qt::Alignment alignment = Qt::AlignCenter;  // of the labels in the rows
   std::vector<MenuChildFactory> menuChildren;  // replace the rows when not empty
   std::string hint;                            // shown when no entry matches the value
+  std::vector<MenuAction> actions;             // below the rows
 };
 
 // What every drop-down shares, whatever its value type: the face (a light grey key

@@ -63,6 +63,10 @@ void SoundPad::setFooterText(const std::string& text) {
   footer_->setVisible(!text.empty());
 }
 
+void SoundPad::setOnAddFile(SoundPadRow::AddFile onAddFile) {
+  onAddFile_ = std::move(onAddFile);
+}
+
 void SoundPad::buildRows() {
   delete body_;
   clockSource_ = nullptr;
@@ -94,7 +98,12 @@ void SoundPad::buildRows() {
   rows->setSpacing(0);
   for (int pad = 0; pad < soundPadCount; ++pad) {
     rows->addStretch(1);
-    rows_[static_cast<std::size_t>(pad)] = new SoundPadRow(*state_, pad, isMax_, rowsArea);
+    rows_[static_cast<std::size_t>(pad)] = new SoundPadRow(
+        *state_, pad, isMax_,
+        [this](int chosen, std::optional<std::string> file) {
+          if (onAddFile_) onAddFile_(chosen, std::move(file));
+        },
+        rowsArea);
     rows->addWidget(rows_[static_cast<std::size_t>(pad)]);
   }
   rows->addStretch(1);
