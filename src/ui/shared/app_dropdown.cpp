@@ -135,7 +135,11 @@ class DropdownMenu final : public QWidget {
       if (rows_[i]->isChecked()) return i;
     return std::nullopt;
   }
-  std::size_t rowCount() const { return rows_.size(); }
+  // The entries' rows; the action rows after them are not counted.
+  std::size_t rowCount() const { return rows_.size() - actionRows_; }
+  std::size_t actionRowCount() const { return actionRows_; }
+  // The row of action `k`, for tests and keys.
+  QWidget* actionRow(std::size_t k) const { return k < actionRows_ ? rows_[rows_.size() - actionRows_ + k] : nullptr; }
 
   void showUnder(const QWidget& face) {
     place(face);
@@ -186,6 +190,7 @@ class DropdownMenu final : public QWidget {
   // Builds the rows (or the owner's elements) and sizes the menu to them.
   void fill() {
     rows_.clear();
+    actionRows_ = 0;
     highlighted_.reset();
     auto* column = new QWidget;
     auto* rows = new QVBoxLayout(column);
@@ -225,6 +230,7 @@ class DropdownMenu final : public QWidget {
                                 [this, index = entries + k] { chosen(index); }, column);
         rows->addWidget(row);
         rows_.push_back(row);
+        ++actionRows_;
       }
     }
     rows->addStretch(1);
@@ -280,7 +286,8 @@ class DropdownMenu final : public QWidget {
   QScrollArea* scroll_;
   QWidget* column_ = nullptr;  // the scroll area's, rebuilt by fill()
   QVBoxLayout* rowsLayout_ = nullptr;
-  std::vector<MenuRow*> rows_;
+  std::vector<MenuRow*> rows_;  // the entries', then the actions'
+  std::size_t actionRows_ = 0;
   std::optional<std::size_t> highlighted_;
 };
 
@@ -339,6 +346,11 @@ bool DropdownBase::isMenuOpen() const {
 }
 
 QWidget* DropdownBase::menu() const { return isMenuOpen() ? menu_.data() : nullptr; }
+
+QWidget* DropdownBase::menuActionRow(std::size_t index) const {
+  const DropdownMenu* menu = menu_.data();
+  return menu != nullptr && menu->isVisible() ? menu->actionRow(index) : nullptr;
+}
 
 std::size_t DropdownBase::menuRowCount() const {
   const DropdownMenu* menu = menu_.data();

@@ -75,6 +75,9 @@ class DropdownBase : public QWidget, public AccessibleControl {
   // The generated rows the open menu shows and the one it marks as chosen (0 and none
   // when closed).
   std::size_t menuRowCount() const;
+  // The open menu's row of action `index` (AppDropdownOptions::actions), null when
+  // there is none or the menu is closed.
+  QWidget* menuActionRow(std::size_t index) const;
   std::optional<std::size_t> menuCheckedRow() const;
   // The text on the face as drawn (with its ellipsis when cut).
   QString shownFaceText() const;
