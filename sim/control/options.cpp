@@ -45,7 +45,8 @@ Options:
   --script FILE              run the commands of FILE (see below), timed from the start
   --no-stdin                 do not read commands from standard input
   --log FILE                 write the traffic log to FILE ("-": standard output)
-  --help                     this text
+  --help, -h                 print this text and exit
+  --version, -v              print the version and exit
 
 Script lines and standard input: one command per line, # starts a comment. A line may
 start with a time: "@1500 press 0" runs 1500 ms after the start, "+500 release 0" 500 ms
@@ -98,6 +99,8 @@ std::optional<CliOptions> parseOptions(std::span<const std::string> args, std::s
     };
     if (name == "--help" || name == "-h") {
       options.help = true;
+    } else if (name == "--version" || name == "-v") {
+      options.version = true;
     } else if (name == "--no-card") {
       options.noCard = true;
     } else if (name == "--no-stdin") {

@@ -116,10 +116,6 @@ ParsedCommandLine parseCommandLine(std::span<char* const> args) {
   return {options, {}};
 }
 
-std::string versionText(std::string_view productVersion) {
-  return "mirel-cli " + std::string(productVersion) + "\n";
-}
-
 std::string helpText() {
   return R"(Usage: mirel-cli [--json] [--timeout SECONDS] COMMAND [ARGUMENTS]
 
@@ -133,7 +129,8 @@ Commands:
   info                  the device: model, firmware, ports, SD card
   get [KEY]             every setting, or the one named KEY, with its label
   set KEY VALUE         changes one setting and waits until the device acknowledges it
-  backup FILE [--force] saves every setting to a snapshot file (the editor's format);
+  backup FILE [--force]
+                        saves every setting to a snapshot file (the editor's format);
                         an existing FILE is replaced only with --force
   restore FILE [--dry-run]
                         sends what differs between the snapshot FILE and the device,
