@@ -3,6 +3,9 @@
 // on purpose, which must list what can be read and never crash or loop.
 #include "sim/device/fat_image.h"
 
+#include "sim/device/card_image_medium.h"
+#include "sim/device/device.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -374,6 +377,89 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     true, allListedBut("KICK.WAV 48000 24 2 500")}),
     sim_test::RowName{});
+
+}  // namespace
+}  // namespace sim
+
+namespace sim {
+namespace {
+
+// The card image lent through a USB gadget's LUN in file transfer mode: a folder with
+// the LUN's attributes as files stands in for configfs.
+class LentImage : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    lun_ = std::filesystem::path(maker_.image()).parent_path() / "lun.0";
+    std::filesystem::create_directories(lun_);
+    std::ofstream(lun_ / "file").flush();
+    if (GetParam()) std::ofstream(lun_ / "forced_eject").flush();
+    ASSERT_NO_FATAL_FAILURE(maker_.format({"-F", "12"}, 2048));
+    ASSERT_NO_FATAL_FAILURE(maker_.folder("SOUND_PAD"));
+    ASSERT_NO_FATAL_FAILURE(maker_.folder("SOUND_PAD/PAD2"));
+    ASSERT_NO_FATAL_FAILURE(maker_.put("SOUND_PAD/PAD2/Applause.wav", wavFile(48000, 24, 2, 100)));
+    std::string error;
+    const auto card = readCardImage(maker_.image(), error);
+    ASSERT_TRUE(card.has_value()) << error;
+    DeviceConfig config;
+    config.cardCapacityBytes = card->capacityBytes;
+    device_.emplace(config, card->contents);
+    medium_.emplace(maker_.image(), lun_.string(), [this](const std::string& line) { said_.push_back(line); });
+    device_->setCardMedium(&*medium_);
+  }
+  void TearDown() override {
+    if (device_) device_->setCardMedium(nullptr);
+  }
+  std::string attribute(const char* name) const {
+    std::ifstream in(lun_ / name);
+    std::string text;
+    std::getline(in, text, '\0');
+    return text;
+  }
+  std::vector<std::string> pad2() const {
+    std::vector<std::string> names;
+    for (const auto& f : device_->files(1)) names.push_back(described(f));
+    return names;
+  }
+  void fileTransfer(bool on) {
+    ASSERT_EQ(device_->changeSetting(parameter::ParameterType::sdCardReaderMode, std::nullopt, on ? 1 : 0),
+              Outcome::accepted);
+  }
+
+  ImageMaker maker_;
+  std::filesystem::path lun_;
+  std::optional<Device> device_;
+  std::optional<CardImageMedium> medium_;
+  std::vector<std::string> said_;
+};
+
+TEST_P(LentImage, IsTheLunsMediumInFileTransferModeAndListedAgainAfter) {
+  ASSERT_THAT(pad2(), testing::ElementsAre("Applause.wav 48000 24 2 100"));
+  ASSERT_NO_FATAL_FAILURE(fileTransfer(true));
+  EXPECT_EQ(attribute("file"), std::filesystem::absolute(maker_.image()).string());
+  // What the computer writes meanwhile.
+  ASSERT_NO_FATAL_FAILURE(maker_.put("SOUND_PAD/PAD2/Kick 44k.wav", wavFile(44100, 16, 2, 200)));
+  ASSERT_NO_FATAL_FAILURE(fileTransfer(false));
+  if (GetParam()) {
+    EXPECT_EQ(attribute("forced_eject"), "1");
+  } else {
+    EXPECT_EQ(attribute("file"), "");
+  }
+  EXPECT_THAT(pad2(), testing::ElementsAre("Applause.wav 48000 24 2 100", "Kick 44k.wav 44100 16 2 200"));
+  EXPECT_THAT(said_, testing::Contains(testing::HasSubstr("2 files on the pads")));
+}
+
+TEST_P(LentImage, BrokenByTheComputerListsNoFilesAndSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(fileTransfer(true));
+  std::filesystem::resize_file(maker_.image(), 100);
+  ASSERT_NO_FATAL_FAILURE(fileTransfer(false));
+  EXPECT_TRUE(pad2().empty());
+  EXPECT_THAT(said_, testing::Contains(testing::HasSubstr("the device lists no files")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, LentImage, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& row) {
+                           return row.param ? std::string("WithForcedEject") : std::string("WithoutForcedEject");
+                         });
 
 }  // namespace
 }  // namespace sim
