@@ -15,12 +15,14 @@
 #include "providers/device/parameter/sound_pad_file_name_service.h"
 #include "models/parameter/parameter_change.h"
 #include "support/bytes.h"
+#include "support/graph/card_in_device.h"
 #include "support/graph/connected_fixture.h"
 
 namespace providers {
 namespace {
 
 using card_reader::FakeCardReader;
+using test_support::CardInDevice;
 using parameter::ParameterType;
 using Step = AddFileStep;
 using ::testing::ElementsAre;
@@ -28,42 +30,6 @@ using ::testing::IsEmpty;
 
 constexpr int kPad = 1;  // shown as pad 2
 const std::string kFolder = "SOUND_PAD/PAD2";
-
-// The fake card as the simulated device's card: the computer sees it while the device
-// is in file transfer mode, and the device lists what the computer left on it.
-class CardInDevice final : public sim::CardMedium {
- public:
-  CardInDevice(FakeCardReader& reader, sim::Device& device) : reader_(reader) {
-    for (int pad = 0; pad < sim::kPadCount; ++pad) {
-      for (const sim::AudioFile& file : device.files(pad)) {
-        reader_.addFile(padFolder(pad), {file.name, file.sizeBytes});
-        known_.push_back(file);
-      }
-    }
-    reader_.diskShown = [this] { return lent_; };
-  }
-  void lend() override { lent_ = true; }
-  std::optional<sim::CardContents> takeBack() override {
-    lent_ = false;
-    reader_.mountPoint.reset();  // the card is gone from the computer
-    sim::CardContents contents;
-    for (int pad = 0; pad < sim::kPadCount; ++pad) {
-      for (const FakeCardReader::File& file : reader_.files(padFolder(pad))) {
-        if (file.name.front() == '.') continue;
-        const auto known = std::find_if(known_.begin(), known_.end(), [&](const sim::AudioFile& f) { return f.name == file.name; });
-        sim::AudioFile listed = known != known_.end() ? *known : sim::AudioFile{file.name, 48000, 16, false, 2, 1000, file.bytes};
-        contents.pads[static_cast<std::size_t>(pad)].push_back(listed);
-      }
-    }
-    return contents;
-  }
-  bool lent() const { return lent_; }
-
- private:
-  FakeCardReader& reader_;
-  std::vector<sim::AudioFile> known_;
-  bool lent_ = false;
-};
 
 class AddFileTest : public test_support::ConnectedFixture {
  protected:
