@@ -249,8 +249,10 @@ struct Layout {
   }
 };
 
+std::size_t le16At(const Bytes& b, std::size_t at) { return std::size_t{b[at]} | std::size_t{b[at + 1]} << 8; }
+
 Layout layoutOf(const Bytes& b) {
-  const auto le16 = [&](std::size_t at) { return static_cast<std::size_t>(b[at] | b[at + 1] << 8); };
+  const auto le16 = [&](std::size_t at) { return le16At(b, at); };
   const std::size_t fat = le16(14) * 512;
   const std::size_t root = fat + b[16] * le16(22) * 512;
   return {fat, root + le16(17) * 32};
@@ -261,7 +263,7 @@ void set16(Bytes& b, std::size_t at, unsigned v) {
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-std::size_t clusterOfEntry(const Bytes& b, std::size_t entry) { return b[entry + 26] | b[entry + 27] << 8; }
+std::size_t clusterOfEntry(const Bytes& b, std::size_t entry) { return le16At(b, entry + 26); }
 
 struct HostileCase {
   std::string name;
@@ -345,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"FolderChainComesBack",
                     [](Bytes& b, const Layout& l) {
                       const std::size_t first = clusterOfEntry(b, l.entry(b, "PAD1       "));
-                      const std::size_t second = b[l.fat + first * 2] | b[l.fat + first * 2 + 1] << 8;
+                      const std::size_t second = le16At(b, l.fat + first * 2);
                       set16(b, l.fat + second * 2, static_cast<unsigned>(first));
                     },
                     true, firstSnares(14)},
