@@ -59,6 +59,14 @@ AddFileDialog::AddFileDialog(std::function<void(AddFileButton)> onPress, QWidget
 
 QWidget* AddFileDialog::bar() const { return bar_; }
 
+// A message box holds the title and two lines of text (or one and the bar); a result
+// with what to do takes more, and the box grows down by the lines beyond those.
+void AddFileDialog::fitText() {
+  const int lines = text_->heightForWidth(text_->width()) + (bar_->isVisibleTo(this) ? barHeight + 8 : 0);
+  const int room = 2 * text_->fontMetrics().lineSpacing() + 4;
+  setFixedSize(boxWidth, boxHeight + std::max(0, lines - room));
+}
+
 std::optional<double> AddFileDialog::barFraction() const {
   if (bar_->isHidden()) return std::nullopt;
   return bar_->fraction();
@@ -72,6 +80,7 @@ void AddFileDialog::present(const AddFileView& view) {
   text_->setText(QString::fromStdString(view.text));
   bar_->setVisible(view.fraction.has_value());
   if (view.fraction) bar_->setFraction(*view.fraction);
+  fitText();
   if (sameButtons) return;
   std::vector<DialogAction> actions;
   for (const AddFileButton button : view.buttons) {

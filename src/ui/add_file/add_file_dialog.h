@@ -12,7 +12,8 @@ namespace ui {
 // The progress dialog of adding a sound to a pad: a message box titled after the pad,
 // what is happening under it and, while converting and copying, a bar of the share
 // done; its buttons are the step's (Cancel, disabled once the card is being written;
-// Replace and Keep; OK at the end). It shows what it is given and reports presses.
+// Replace and Keep; OK at the end). It shows what it is given and reports presses; a
+// text longer than the message box holds makes it taller.
 // UI thread only.
 class AddFileDialog : public AppMessageDialogContainer {
  public:
@@ -30,6 +31,7 @@ class AddFileDialog : public AppMessageDialogContainer {
 
  private:
   class Bar;
+  void fitText();
 
   std::function<void(AddFileButton)> onPress_;
   QLabel* text_;
