@@ -17,9 +17,6 @@ using sound_file::SoundProblem;
 
 namespace {
 
-// The most files a pad can list: the count travels in 14 bits.
-constexpr std::size_t kMaxListedFiles = SoundPadFileNameService::kMaxFilesPerPad - 1;
-
 std::string megabytes(std::uint64_t bytes) {
   const double mb = static_cast<double>(bytes) / 1e6;
   char text[32];
@@ -37,6 +34,17 @@ constexpr std::string_view kCardReadme =
 }  // namespace
 
 // --- the service --------------------------------------------------------------------------
+
+PadRoom padRoom(const FileNameTable& files, int pad, std::string_view cardName) {
+  const auto listed = files.find(pad);
+  if (listed == files.end()) return {};
+  PadRoom room;
+  room.files = listed->second.size();
+  room.nameListed = std::any_of(listed->second.begin(), listed->second.end(),
+                                [&](const midi::FileName& f) { return card_reader::sameFatName(f.name(), cardName); });
+  room.full = room.files >= PadRoom::kMaxPadFiles && !room.nameListed;
+  return room;
+}
 
 AddFileService::AddFileService(AddFilePlatform& platform, midi_connection::MidiConnection& midi,
                                MidiDeviceService& devices, DeviceInitializationService& initialization,
@@ -155,15 +163,11 @@ void AddFileRun::begin() {
     }
     return fail(AddFileFailure::noCard, "There is no SD card in the Mirel.", "Please insert SD card.");
   }
-  const auto& files = s.fileNames_.fileNames().value();
-  const auto pad = files.find(request_.pad);
-  const bool nameListed =
-      pad != files.end() && std::any_of(pad->second.begin(), pad->second.end(), [&](const midi::FileName& f) {
-        return card_reader::sameFatName(f.name(), cardName_);
-      });
-  if (pad != files.end() && pad->second.size() >= kMaxListedFiles && !nameListed) {
+  const PadRoom room = padRoom(s.fileNames_.fileNames().value(), request_.pad, cardName_);
+  const bool nameListed = room.nameListed;
+  if (room.full) {
     return fail(AddFileFailure::padFull,
-                padFolder(request_.pad) + " already holds " + std::to_string(pad->second.size()) +
+                padFolder(request_.pad) + " already holds " + std::to_string(room.files) +
                     " files, as many as the Mirel can list.",
                 "Remove files from that folder first.");
   }

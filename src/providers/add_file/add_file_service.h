@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/scheduler.h"
 #include "core/stream.h"
@@ -20,6 +21,19 @@
 namespace providers {
 
 class AddFileRun;
+
+// The room pad `pad`'s folder has for a file named `cardName`, as the device lists the
+// folder in `files`: whether a file of that name is listed (comparing as FAT does; the
+// new file would replace it), and whether the folder is full, holding as many files as
+// the device can list (kMaxPadFiles: the count travels in 14 bits, one value of which
+// means "none") and none of that name.
+struct PadRoom {
+  static constexpr std::size_t kMaxPadFiles = SoundPadFileNameService::kMaxFilesPerPad - 1;
+  std::size_t files = 0;  // listed in the folder
+  bool nameListed = false;
+  bool full = false;
+};
+PadRoom padRoom(const FileNameTable& files, int pad, std::string_view cardName);
 
 // Puts a sound from this computer on a pad, the steps a user would otherwise take by
 // hand, in one run: the file converted to the 48 kHz WAV the device plays without asking

@@ -415,3 +415,64 @@ TEST_F(AddFileTest, OneRunAtATime) {
 
 }  // namespace
 }  // namespace providers
+
+namespace providers {
+namespace {
+
+// --- a full pad folder, as the device lists it -------------------------------------------------
+
+// An ASCII name as the device sends it: UTF-16 low byte first, in 7-bit groups (each
+// group of 7 bytes after a byte of their high bits, all 0 here).
+midi::FileName listedName(const std::string& name) {
+  std::vector<std::uint8_t> units;
+  for (const char c : name) {
+    units.push_back(static_cast<std::uint8_t>(c));
+    units.push_back(0);
+  }
+  midi::Bytes data;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (i % 7 == 0) data.push_back(0);
+    data.push_back(units[i]);
+  }
+  const int length = static_cast<int>(data.size());
+  return midi::FileName(0, 0, length & 0x7F, length >> 7, data);
+}
+
+struct RoomCase {
+  const char* name;
+  std::size_t others;  // files of other names in pad 2's folder
+  bool withTheName;    // and one named as the new file (in another case)
+  bool full;
+};
+
+class PadFolderRoom : public ::testing::TestWithParam<RoomCase> {};
+
+// The device's list as a table that says how full the folder is: no names fetched.
+TEST_P(PadFolderRoom, IsFullAtTheCountTheDeviceCanListUnlessTheFileIsReplaced) {
+  ASSERT_EQ(listedName("Take.wav").name(), "Take.wav");
+  FileNameTable files{{0, {listedName("Kick Drum.wav")}}};  // another pad's file of that name
+  files[kPad] = std::vector<midi::FileName>(GetParam().others, listedName("Take.wav"));
+  if (GetParam().withTheName) files[kPad].push_back(listedName("KICK DRUM.WAV"));
+  const PadRoom room = padRoom(files, kPad, "Kick Drum.wav");
+  EXPECT_EQ(room.full, GetParam().full);
+  EXPECT_EQ(room.nameListed, GetParam().withTheName);
+  EXPECT_EQ(room.files, files[kPad].size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PadFolderRoom,
+                         ::testing::Values(RoomCase{"Empty", 0, false, false},
+                                           RoomCase{"OneShortOfTheLimit", 16382, false, false},
+                                           RoomCase{"AtTheLimit", 16383, false, true},
+                                           RoomCase{"AtTheLimitWithTheName", 16382, true, false},
+                                           RoomCase{"BeyondTheLimitWithTheName", 16383, true, false},
+                                           RoomCase{"AsManyAsTheIndexHolds", 16384, false, true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(PadRoomOf, APadTheDeviceDoesNotListIsEmpty) {
+  const PadRoom room = padRoom(FileNameTable{{0, std::vector<midi::FileName>(16383, listedName("Take.wav"))}}, kPad, "Kick.wav");
+  EXPECT_FALSE(room.full);
+  EXPECT_FALSE(room.nameListed);
+}
+
+}  // namespace
+}  // namespace providers
