@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+// LeakSanitizer's own suppressions for this program: libvorbisenc keeps part of the
+// encoder setup of a surround file it writes (vorbis_encode_setup_init, an open leak of
+// libvorbis, not of the editor, which only reads sounds); the table writes a 5.1 Ogg
+// Vorbis file with libsndfile to read it back.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_encode_setup_init\n"; }
+
 namespace sound_file {
 namespace {
 
