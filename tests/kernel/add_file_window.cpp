@@ -15,14 +15,12 @@
 // a question the main screen showed meanwhile (the device's resample question among
 // them) as "question: …".
 #include <QApplication>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLocale>
-#include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -44,6 +42,7 @@
 #include "ui/sound_pad/sound_pad.h"
 #include "ui/sound_pad/sound_pad_button.h"
 #include "ui/sound_pad/sound_pad_row.h"
+#include "ui/drop_event.h"
 
 namespace {
 
@@ -60,19 +59,6 @@ bool eventually(const std::function<bool()>& condition, int limitMs) {
     QTimer::singleShot(20, &loop, &QEventLoop::quit);
     loop.exec();
   }
-  return true;
-}
-
-// The file dropped on `row` as a file manager drops it: enter, then drop.
-bool drop(QWidget& row, const std::string& file) {
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
-  const QPoint at = row.rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&row, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&row, &dropped);
   return true;
 }
 
@@ -99,7 +85,7 @@ int main(int argc, char** argv) {
     std::cout << "failed: the device was not initialized\n";
     return 3;
   }
-  if (!drop(*window.content()->soundPad()->row(pad), file)) {
+  if (!ui_test::dropUrls(*window.content()->soundPad()->row(pad), {QUrl::fromLocalFile(QString::fromStdString(file))})) {
     std::cout << "failed: the pad row took no drop\n";
     return 3;
   }

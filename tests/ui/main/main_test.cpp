@@ -6,9 +6,7 @@
 
 #include <gmock/gmock.h>
 
-#include <QDropEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QUrl>
 #include <QTableView>
 #include <filesystem>
@@ -46,6 +44,7 @@
 #include "ui/shared/dialog/message_dialog.h"
 #include "ui/shared/settings_row.h"
 #include "ui/sound_pad/sound_pad_row.h"
+#include "ui/drop_event.h"
 #include "ui/widget_test.h"
 #include "ui/add_file/add_file_dialog.h"
 #include "ui/add_file/add_file_flow.h"
@@ -323,14 +322,7 @@ TEST_F(MainTest, AddingASoundKeepsItsDialogThroughTheReinitializationAndEndsOnOk
   device().device().setCardMedium(&medium);
   rig.cardReader.desktopMountsAfterLooks = 1;
 
-  QMimeData data;
-  data.setUrls({QUrl::fromLocalFile("/music/Kick Drum.flac")});
-  SoundPadRow& row = *main->content()->soundPad()->row(1);
-  QDragEnterEvent enter(centreOf(row), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&row, &enter);
-  ASSERT_TRUE(enter.isAccepted());
-  QDropEvent dropped(QPointF(centreOf(row)), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(&row, &dropped);
+  ASSERT_TRUE(ui_test::dropUrls(*main->content()->soundPad()->row(1), {QUrl::fromLocalFile("/music/Kick Drum.flac")}));
 
   AddFileFlow& flow = *main->addFiles();
   std::vector<std::string> shown;        // each text the dialog showed, in turn

@@ -17,9 +17,9 @@
 #include "ui/shared/app_image_toggle_button.h"
 #include "ui/sound_pad/sound_pad_button.h"
 #include "ui/sound_pad/sound_pad_row.h"
-#include <QMimeData>
 #include <QUrl>
 
+#include "ui/drop_event.h"
 #include "ui/widget_test.h"
 
 namespace ui {
@@ -297,18 +297,7 @@ TEST_F(SoundPadTest, AddingAFileComesFromTheMenuAndFromADrop) {
     QTest::mouseClick(action, Qt::LeftButton);
     EXPECT_FALSE(file.isMenuOpen());
   }
-  const auto drop = [&](int pad, const QList<QUrl>& urls) {
-    QMimeData data;
-    data.setUrls(urls);
-    SoundPadRow& target = row(pad);
-    const QPoint at = target.rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&target, &dropped);
-    return true;
-  };
+  const auto drop = [&](int pad, const QList<QUrl>& urls) { return ui_test::dropUrls(row(pad), urls); };
   EXPECT_TRUE(drop(1, {QUrl::fromLocalFile("/music/Kick Drum.flac")}));
   EXPECT_FALSE(drop(2, {QUrl("https://example.invalid/a.wav")}));  // not a file of this computer
   EXPECT_FALSE(drop(2, {QUrl::fromLocalFile("/a.wav"), QUrl::fromLocalFile("/b.wav")}));  // one file a pad
