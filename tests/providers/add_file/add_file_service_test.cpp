@@ -364,6 +364,31 @@ TEST_F(AddFileTest, TheDeviceIsUnpluggedMidCopyAndComesBack) {
   expectPutBack();
 }
 
+TEST_F(AddFileTest, TheDeviceDoesNotListTheNewFile) {
+  start();
+  medium->losesNewFiles = true;
+  const AddFileOutcome outcome = add();
+  EXPECT_EQ(outcome.failure, AddFileFailure::notListed);
+  EXPECT_EQ(outcome.message, "The Mirel does not list \"Kick Drum.wav\" in SOUND_PAD/PAD2, although it was copied.");
+  EXPECT_FALSE(outcome.advice.empty());
+  EXPECT_NE(assignedOnDevice(kPad), "Kick Drum.wav");
+  expectPutBack();
+}
+
+TEST_F(AddFileTest, TheDeviceDoesNotLeaveFileTransferMode) {
+  sim::Session& session = start();
+  when(Step::leavingFileTransfer, [&session] { session.responder().faults().silent = true; });
+  const AddFileOutcome outcome = add();
+  EXPECT_EQ(outcome.failure, AddFileFailure::leaveRefused);
+  EXPECT_EQ(outcome.message, "The Mirel did not leave file transfer mode.");
+  EXPECT_THAT(outcome.advice, ::testing::HasSubstr("Exit File Transfer Mode"));
+  EXPECT_TRUE(outcome.stillInFileTransferMode);
+  EXPECT_THAT(namesOnCard(), ::testing::Contains("Kick Drum.wav"));  // whole, under its name
+  EXPECT_THAT(rig.cardReader.leftovers, IsEmpty());
+  EXPECT_FALSE(rig.cardReader.mountPoint);
+  EXPECT_FALSE(service->isBusy().value());
+}
+
 TEST_F(AddFileTest, CancelWhileWaitingForTheCardPutsTheDeviceBack) {
   start();
   rig.cardReader.mediumIn = [] { return false; };

@@ -33,6 +33,7 @@ class CardInDevice final : public sim::CardMedium {
       for (const card_reader::FakeCardReader::File& file : reader_.files(providers::padFolder(pad))) {
         if (file.name.front() == '.') continue;
         const auto known = std::find_if(known_.begin(), known_.end(), [&](const sim::AudioFile& f) { return f.name == file.name; });
+        if (losesNewFiles && known == known_.end()) continue;
         sim::AudioFile listed = known != known_.end() ? *known : sim::AudioFile{file.name, 48000, 16, false, 2, 1000, file.bytes};
         contents.pads[static_cast<std::size_t>(pad)].push_back(listed);
       }
@@ -40,6 +41,9 @@ class CardInDevice final : public sim::CardMedium {
     return contents;
   }
   bool lent() const { return lent_; }
+  // The card comes back without what the computer wrote on it (a card that kept
+  // nothing): the device lists only the files it had.
+  bool losesNewFiles = false;
 
  private:
   card_reader::FakeCardReader& reader_;
