@@ -121,10 +121,12 @@ int main(int argc, char** argv) {
   }
   const bool failed = flow.state().view().failed;
   std::cout << (failed ? "failed: " : "added: ") << flow.state().view().text << "\n" << std::flush;
-  // The user reads it and clicks OK.
-  QPushButton* ok = flow.dialog()->findChild<QPushButton*>();
+  // The user reads it and clicks OK: the button shown now (the steps' Cancel, hidden
+  // when the result replaced it, may still be a child until the loop deletes it).
+  const std::vector<QPushButton*> buttons = flow.dialog()->actionButtons();
+  QPushButton* ok = buttons.size() == 1 && buttons.front()->text() == "OK" ? buttons.front() : nullptr;
   if (ok == nullptr) {
-    std::cout << "failed: the last dialog has no button\n";
+    std::cout << "failed: the last dialog shows no OK alone\n";
     return 3;
   }
   ok->click();

@@ -354,30 +354,33 @@ EOC
 # automounter_start: a stand-in for the desktop's automounter: each time a removable
 # disk gets a medium with a FAT file system, it is mounted once through udisks2
 # (udisksctl mount, as a desktop's file manager does), and not again until the medium
-# has gone. What it did is in automounter.log. automounter_stop ends it.
+# has gone. What it did is in automounter.log. automounter_stop ends it (within 10 s:
+# each call to udisks2 is bounded).
 automounter_start() {
+  rm -f "$scratch/automounter.stop"
   _automount_loop >>"$results/automounter.log" 2>&1 &
   automounter_pid=$!
   pids+=($!)
 }
 automounter_stop() {
   [ -n "${automounter_pid:-}" ] || return 0
-  kill "$automounter_pid" 2>/dev/null || true
+  touch "$scratch/automounter.stop"
   wait "$automounter_pid" 2>/dev/null || true
   automounter_pid=
+  say "automounter stopped"
 }
 _automount_loop() {
   local -A done_for=()
   local block disk
-  while true; do
+  while [ ! -e "$scratch/automounter.stop" ]; do
     for block in /sys/block/sd*; do
       [ -e "$block" ] || continue
       disk=/dev/${block##*/}
       if [ "$(cat "$block/size" 2>/dev/null)" = 0 ]; then
         done_for[$disk]=
-      elif [ -z "${done_for[$disk]:-}" ] && udisksctl info -b "$disk" 2>/dev/null | grep -q 'IdType: *vfat'; then
+      elif [ -z "${done_for[$disk]:-}" ] && timeout 10 udisksctl info -b "$disk" 2>/dev/null | grep -q 'IdType: *vfat'; then
         done_for[$disk]=1
-        say "automounter: $(udisksctl mount --no-user-interaction -b "$disk" 2>&1)"
+        say "automounter: $(timeout 10 udisksctl mount --no-user-interaction -b "$disk" 2>&1)"
       fi
     done
     sleep 0.2

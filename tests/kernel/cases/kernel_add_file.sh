@@ -56,21 +56,28 @@ device_has() {
   [ -z "$(gadget_disk mirel)" ] || ! grep -q "^$(gadget_disk mirel)" /proc/mounts || fail "the card is still mounted"
   say "the device lists $name on pad 2, has it assigned, asked nothing"
 }
-padPlaying() { sim_reply mirel | grep -q "^pad 1: .*, playing"; }
+# How often the device told that pad 2 started playing (its pad state report in the
+# traffic log), and whether it has told so more often than $1 times.
+plays() { grep -c '"dir":"out","bytes":"F0 52 00 00 45 03 01 01 F7"' "$(sim_traffic mirel)" || true; }
+played_since() { [ "$(plays)" -gt "$1" ]; }
+_gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # 1. From the window, the desktop mounting the card.
 "$tool" make "$scratch/Snare 44k.flac" 44100 16 2 66150 || fail "no FLAC made"
 automounter_start
 release=$scratch/release-pad
+before=$(plays)
 "$build/bin/add_file_window" 2 "$scratch/Snare 44k.flac" "$release" >"$results/window.log" 2>"$results/editor.log" &
 window=$!
 pids+=($!)
 wait_for 3000 grep -q "^holding: \|^failed: " "$results/window.log" || fail "the window's addition did not end within 300 s"
 grep -q "^added: " "$results/window.log" || fail "the window did not add the file: $(grep '^failed: ' "$results/window.log")"
 grep -q "^question: " "$results/window.log" && fail "the window showed a question: $(grep '^question: ' "$results/window.log")"
-wait_for 100 padPlaying || fail "pad 2 does not play while its button is held"
+wait_for 300 played_since "$before" || fail "pad 2 did not play when its button was held"
 touch "$release"
+wait_for 600 _gone "$window" || fail "the window's driver did not end within 60 s of letting go of the pad"
 wait "$window" || fail "the window's driver ended with status $?"
+say "the window's driver ended"
 automounter_stop
 grep -q "automounter: Mounted " "$results/automounter.log" || fail "the desktop's automounter did not mount the card"
 sound_on_card "Snare 44k.wav" 44100 66150 16 2
@@ -85,8 +92,9 @@ grep -q '"added": true' "$results/add-file.json" || fail "mirel-cli did not add 
 [ "$(grep -c "Mounted /dev/sd" "$results/udisks.log")" = 2 ] || fail "mirel-cli did not mount the card through udisks2"
 sound_on_card "Clap 96k.wav" 96000 76800 24 1
 device_has "Clap 96k.wav"
+before=$(plays)
 sim_command mirel press 1
-wait_for 100 padPlaying || fail "pad 2 does not play its new file when pressed on the device"
+wait_for 300 played_since "$before" || fail "pad 2 did not play its new file when pressed on the device"
 sim_command mirel release 1
 
 pass "a FLAC from the window (the desktop mounted the card) and a WAV from mirel-cli (nobody did) on pad 2 as 48 kHz WAVs, listed, assigned and played without a question"

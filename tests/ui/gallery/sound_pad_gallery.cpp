@@ -172,7 +172,7 @@ void addFileShots(Shots& shots) {
     for (int waited = 0; waited < 120'000 && flow.state().view().buttons != onlyOk; waited += 100) shots.advance(100);
     shots.advance(100);
     shots.save(stage.window, name);
-    flow.dialog()->findChild<QPushButton*>()->click();
+    flow.dialog()->actionButtons().front()->click();
     shots.advance(100);
   };
   flow.add(1, "/music/Kick Drum.flac");
