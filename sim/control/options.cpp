@@ -8,9 +8,9 @@ namespace sim {
 namespace {
 
 constexpr std::string_view kOptions =
-    R"USAGE(mirel-sim: a simulated Mirel / MirelMax recorder on MIDI ports, for the Mirel Editor.
+    R"USAGE(Usage: mirel-sim [options]
 
-Usage: mirel-sim [options]
+A simulated Mirel / MirelMax recorder on MIDI ports, for the Mirel Editor.
 
 The device appears as a MIDI client "Mirel" with an input and an output port named
 "Editor" (with --naming midiin3: "MIDIIN3 (Mirel)", its output, and "MIDIOUT3 (Mirel)",
@@ -63,8 +63,11 @@ after the line before it (on standard input: 500 ms from now).
 
 Traffic log: one JSON object per line, t in ms since the start, bytes in hex:
   {"t":1021,"dir":"in","bytes":"F0 7E 00 06 01 F7"}
+                             a message the device received
   {"t":1021,"dir":"out","bytes":"F0 7E 00 06 02 52 72 00 0B 00 30 31 31 31 F7"}
+                             a message the device sent
   {"t":5000,"event":"ports-gone"}
+                             an event
 Events: "ports-ready" (the ports are open, at the start), "ports-gone" and "ports-back"
 (unplug and replug, or the USB audio interface restarting), "stopped" (the simulator
 ends). Only what went over the ports is logged: a message that "fault drop-every"

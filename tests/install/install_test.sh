@@ -5,18 +5,20 @@
 # root must both hold the three programs (each answering --version with the one version
 # and --help), stripped, the plug-ins where the editor and mirel-cli look for them, a
 # desktop entry, icons and AppStream metainfo that validate and agree, a manual page per
-# program that says what its --help says, and the copyright and changelog. The package
-# must carry no maintainer scripts, have its library dependencies from dpkg-shlibdeps and
-# recommend no JACK server, and its -dbgsym package must hold the debug information of
-# every program and plug-in. The package of a release build (the one users get, built
-# with Debian's flags) must also pass lintian without an error or a warning (its infos
-# are listed) and stay small; a development build's (a sanitizer's) is not held to that.
+# program that says its --help word for word, and the copyright (naming every font the
+# editor embeds) and changelog. The package must carry no maintainer scripts, have its
+# library dependencies from dpkg-shlibdeps and recommend no JACK server, and its -dbgsym
+# package must hold the debug information of every program and plug-in. The package of
+# a release build (the one users get, built with Debian's flags) must also pass lintian
+# without an error or a warning (its infos are listed) and stay small, and its editor's
+# window on a virtual X display must carry the icon and the desktop entry's class; a
+# development build's (a sanitizer's) is not held to that.
 set -euo pipefail
 build=$1
 kind=${2:-release}
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=../support/shell/background.sh
+source "$(dirname "$0")/../support/shell/background.sh"  # fail, wait_for, pids stopped at exit
 
 app_id=org.mireleditor.editor
 programs=(mirel-editor mirel-cli mirel-sim)
@@ -51,6 +53,17 @@ check_manual() {  # <prefix> <what> <program>
   while read -r option; do
     grep -qF -- "$option" <<<"$text" || fail "$what: $program.1.gz lacks $option of $program --help"
   done < <(help_options <<<"$help")
+  # Word for word: the words of --help, in their order, are words of the page, so
+  # help2man dropped and mixed up nothing (it makes sections of the headings "Usage:"
+  # and "Options:"). The page's typographic hyphens and quotes count as ASCII ones.
+  sed "s/\xe2\x80\x90/-/g; s/\xe2\x88\x92/-/g; s/\xe2\x80\x99/'/g; s/\xe2\x80\x98/'/g" <<<"$text" >"$scratch/page.txt"
+  awk -v program="$program" '
+    NR == FNR { for (i = 1; i <= NF; i++) page[++words] = $i; next }
+    { for (i = 1; i <= NF; i++) {
+        if ($i == "Usage:" || $i == "Options:") continue
+        while (++at <= words && page[at] != $i) {}
+        if (at > words) { printf "%s --help line %d, \"%s\": \"%s\" is not on the page after the words before it\n", program, FNR, $0, $i; exit 1 }
+    } }' "$scratch/page.txt" - <<<"$help" >&2 || fail "$what: $program.1.gz is not its --help word for word"
 }
 
 check_tree() {  # <prefix> <what>
@@ -101,6 +114,13 @@ check_tree() {  # <prefix> <what>
   local doc="$prefix/share/doc/mirel-editor"
   grep -q '^License: GPL-3+$' "$doc/copyright" || fail "$what: copyright has no GPL-3+ paragraph"
   grep -q '^License: Apache-2.0$' "$doc/copyright" || fail "$what: copyright does not name the font's licence"
+  # Every font the editor carries in its resources (names stored as UTF-16) is named.
+  local fonts font
+  fonts=$(strings -eb "$prefix/bin/mirel-editor" | grep -E '\.(ttf|otf)$' | sort -u)
+  [ -n "$fonts" ] || fail "$what: no font found in mirel-editor"
+  for font in $fonts; do
+    grep -qF "/$font" "$doc/copyright" || fail "$what: mirel-editor embeds $font, which the copyright file does not name"
+  done
   local changelog
   changelog=$(zcat "$doc/changelog.gz")
   [[ ${changelog%%$'\n'*} == "mirel-editor ($version) "* ]] ||
@@ -124,7 +144,7 @@ ddeb="$scratch/deb/mirel-editor-dbgsym_${version}_amd64.ddeb"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package depends on: $depends"
-for library in libqt6widgets6 libjack libsystemd0 librtmidi qt6-qpa-plugins; do
+for library in libqt6gui6 libqt6widgets6 libjack libsystemd0 librtmidi; do
   grep -q "$library" <<<"$depends" || fail "the package's dependencies lack $library (dpkg-shlibdeps)"
 done
 recommends=$(dpkg-deb -f "$deb" Recommends)
@@ -157,6 +177,45 @@ fi
 
 dpkg-deb -x "$deb" "$scratch/root"
 check_tree "$scratch/root/usr" "the Debian package"
+
+# The package's editor in a window on a virtual X display of its own: the window
+# carries the icon at every size of the icon theme (_NET_WM_ICON: width, height and
+# pixels of each in turn), and its class is the desktop entry's StartupWMClass, by which
+# X11 desktops give it the entry's name and icon. (A sanitizer build's editor is not
+# run on X: the window system's libraries keep memory to the end.)
+if [ "$kind" = release ]; then
+  display=120
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_for 50 test -e "/tmp/.X11-unix/X$display" || fail "Xvfb did not start"
+  export DISPLAY=":$display"
+  JACK_NO_START_SERVER=1 DBUS_SYSTEM_BUS_ADDRESS="unix:path=$scratch/no-bus" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$scratch/no-bus" QT_QPA_PLATFORM=xcb \
+    "$scratch/root/usr/bin/mirel-editor" >"$scratch/editor.log" 2>&1 &
+  editor=$!
+  pids+=("$editor")
+  window=
+  find_window() {
+    window=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Mirel Editor": ("mirel-editor" .*/\1/p' | head -n 1)
+    [ -n "$window" ]
+  }
+  wait_for 150 find_window || fail "the editor's window did not appear"
+  class=$(sed -n 's/^StartupWMClass=//p' "$scratch/root/usr/share/applications/$app_id.desktop")
+  windowClass=$(xprop -id "$window" WM_CLASS)
+  [[ $windowClass == "WM_CLASS(STRING) = \"$class\", "* ]] ||
+    fail "the window's class is \"$windowClass\", the desktop entry's $class"
+  icons=$(xprop -len 10000000 -id "$window" -notype 32c _NET_WM_ICON | sed 's/^_NET_WM_ICON = //' | tr ',' '\n' |
+    awk '{ v[++n] = $1 + 0 } END { for (i = 1; i + 1 <= n; i += 2 + v[i] * v[i + 1]) print v[i] "x" v[i + 1] }')
+  for size in 16 24 32 48 64 128 256; do
+    grep -qx "${size}x$size" <<<"$icons" || fail "the window has no ${size}x${size} icon (it has ${icons//$'\n'/ })"
+  done
+  kill -TERM "$editor"
+  status=0
+  wait "$editor" || status=$?
+  [ "$status" = 0 ] || fail "the editor ended with $status after SIGTERM"
+  echo "ok: the window's icon and class"
+fi
 
 # The debug information package holds each stripped file's debug information by its
 # build id, where gdb looks for it (at least as large as the debug information of the
