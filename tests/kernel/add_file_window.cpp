@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
   std::cout << (failed ? "failed: " : "added: ") << flow.state().view().text << "\n" << std::flush;
   // The user reads it and clicks OK: the button shown now (the steps' Cancel, hidden
   // when the result replaced it, may still be a child until the loop deletes it).
-  const std::vector<QPushButton*> buttons = flow.dialog()->actionButtons();
+  const ui::AddFileDialog* result = flow.dialog();
+  const std::vector<QPushButton*> buttons = result != nullptr ? result->actionButtons() : std::vector<QPushButton*>{};
   QPushButton* ok = buttons.size() == 1 && buttons.front()->text() == "OK" ? buttons.front() : nullptr;
   if (ok == nullptr) {
     std::cout << "failed: the last dialog shows no OK alone\n";
