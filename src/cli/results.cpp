@@ -194,6 +194,45 @@ Value toJson(const RestoredResult& result) {
   return Value::Object{{"applied", stepsJson(result.plan)}, {"skipped", skippedJson(result.plan)}};
 }
 
+std::string text(const AddFileResult& result) {
+  const providers::AddFileOutcome& outcome = result.outcome;
+  if (!outcome.added) return {};
+  return outcome.message + " (" + providers::padFolder(outcome.pad) + "/" + outcome.cardName + ", 48 kHz, " +
+         std::to_string(outcome.output.bits) + "-bit, " + (outcome.output.channels == 1 ? "mono" : "stereo") +
+         (outcome.replaced ? ", replaced" : "") + ")\n";
+}
+
+Value toJson(const AddFileResult& result) {
+  const providers::AddFileOutcome& outcome = result.outcome;
+  Value::Object document{{"added", outcome.added},
+                         {"pad", outcome.pad + 1},
+                         {"file", outcome.cardName},
+                         {"folder", providers::padFolder(outcome.pad)},
+                         {"replaced", outcome.replaced}};
+  if (outcome.input) {
+    document.emplace_back("source", Value::Object{{"format", outcome.input->format},
+                                                  {"sampleRate", outcome.input->sampleRate},
+                                                  {"channels", outcome.input->channels},
+                                                  {"bits", outcome.input->bits}});
+    document.emplace_back("converted", Value::Object{{"sampleRate", sound_file::kDeviceSampleRate},
+                                                     {"channels", outcome.output.channels},
+                                                     {"bits", outcome.output.bits},
+                                                     {"frames", static_cast<std::int64_t>(outcome.output.frames)},
+                                                     {"bytes", static_cast<std::int64_t>(outcome.output.bytes)},
+                                                     {"resampled", outcome.output.resample}});
+  }
+  Value::Array warnings;
+  for (const auto& w : outcome.warnings) warnings.emplace_back(w);
+  document.emplace_back("warnings", Value(std::move(warnings)));
+  if (!outcome.added) {
+    document.emplace_back("failure", providers::failureName(outcome.failure));
+    document.emplace_back("message", outcome.message);
+    document.emplace_back("advice", outcome.advice);
+    document.emplace_back("stillInFileTransferMode", outcome.stillInFileTransferMode);
+  }
+  return Value(std::move(document));
+}
+
 std::string text(const monitor::TrafficEntry& entry) {
   return padded(monitor::timeText(entry.t), 10) + (entry.direction == traffic_log::Direction::in ? "in   " : "out  ") +
          monitor::describeBlock(entry.bytes) + "\n          " + traffic_log::hexText(entry.bytes) +

@@ -12,6 +12,7 @@
 #include "cli/setting_keys.h"
 #include "json/json_value.h"
 #include "midi_connection/midi_types.h"
+#include "providers/add_file/add_file.h"
 #include "providers/monitor/traffic_record.h"
 #include "providers/snapshot/restore_plan.h"
 
@@ -103,6 +104,15 @@ struct RestoredResult {
 };
 std::string text(const RestoredResult& result);
 json::Value toJson(const RestoredResult& result);
+
+// `add-file PAD FILE`: how the addition ended. The text names the file put on the card
+// (an addition that failed writes nothing: its message is the failure's); the JSON
+// document says either way.
+struct AddFileResult {
+  providers::AddFileOutcome outcome;
+};
+std::string text(const AddFileResult& result);
+json::Value toJson(const AddFileResult& result);
 
 // `monitor`: each block as it comes; with --json one traffic log line.
 std::string text(const monitor::TrafficEntry& entry);

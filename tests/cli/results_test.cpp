@@ -117,5 +117,32 @@ TEST(CliResults, APlanCountsItsChangesAndSaysWhatIsLeftAsItIs) {
   EXPECT_EQ(text(PlanResult{{}, true}), "The device already holds every setting of this snapshot.\n");
 }
 
+TEST(CliResults, AnAdditionNamesTheFileItPutOnTheCardAndAFailureOnlyInItsDocument) {
+  providers::AddFileOutcome added;
+  added.added = true;
+  added.message = "KICK.WAV is on pad 2.";
+  added.pad = 1;
+  added.cardName = "KICK.WAV";
+  added.replaced = true;
+  added.input = sound_file::SoundInfo{"FLAC", 44100, 2, 1000, sound_file::SampleKind::integer, 16};
+  added.output.channels = 1;
+  added.output.bits = 24;
+  EXPECT_EQ(text(AddFileResult{added}), "KICK.WAV is on pad 2. (SOUND_PAD/PAD2/KICK.WAV, 48 kHz, 24-bit, mono, replaced)\n");
+  const Value addedJson = toJson(AddFileResult{added});
+  EXPECT_EQ(memberText(addedJson, "pad"), json::write(Value(2)));
+  EXPECT_THAT(memberText(addedJson, "source"), HasSubstr("\"sampleRate\": 44100"));
+  EXPECT_EQ(memberText(addedJson, "failure"), "missing");
+
+  providers::AddFileOutcome failed;
+  failed.failure = providers::AddFileFailure::cardFull;
+  failed.message = "The SD card is full.";
+  failed.stillInFileTransferMode = true;
+  EXPECT_EQ(text(AddFileResult{failed}), "");
+  const Value failedJson = toJson(AddFileResult{failed});
+  EXPECT_EQ(memberText(failedJson, "failure"), json::write(Value("cardFull")));
+  EXPECT_EQ(memberText(failedJson, "stillInFileTransferMode"), json::write(Value(true)));
+  EXPECT_EQ(memberText(failedJson, "source"), "missing");
+}
+
 }  // namespace
 }  // namespace cli
