@@ -111,6 +111,11 @@ class CardReader {
   // The card of the USB device that carries the MIDI port `midiPortName` (as the MIDI
   // plug-in names it), and whether and where it is mounted.
   virtual CardLook look(const std::string& midiPortName) = 0;
+  // Why no look could ever find the card of the device behind `midiPortName` (its name
+  // ties it to no USB device, as a MIDI bridge's ports); none when a look may. Asked
+  // before the device is switched to file transfer mode, so that it is not switched for
+  // nothing.
+  virtual std::optional<std::string> untraceable(const std::string& midiPortName) = 0;
   // Mounts the card through the computer's disk service, as the desktop would.
   virtual MountResult mount(const CardDisk& disk) = 0;
   // Unmounts it from `mountPoint`, through the disk service or else as whoever mounted it.

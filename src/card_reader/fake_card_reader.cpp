@@ -41,6 +41,11 @@ CardLook FakeCardReader::look(const std::string& midiPortName) {
   return {LookResult::found, CardDisk{kNode, "Fake Card", mountPoint}, "found"};
 }
 
+std::optional<std::string> FakeCardReader::untraceable(const std::string& midiPortName) {
+  if (portsTraceable) return std::nullopt;
+  return "the port \"" + midiPortName + "\" names no USB device";
+}
+
 MountResult FakeCardReader::mount(const CardDisk&) {
   ++mounts;
   if (mountOutcome != MountOutcome::mounted) return {mountOutcome, {}, "the fake disk service says no"};

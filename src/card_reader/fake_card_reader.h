@@ -25,6 +25,7 @@ class FakeCardReader final : public CardReader {
   };
 
   CardLook look(const std::string& midiPortName) override;
+  std::optional<std::string> untraceable(const std::string& midiPortName) override;
   MountResult mount(const CardDisk& disk) override;
   UnmountResult unmount(const CardDisk& disk, const std::string& mountPoint) override;
   Listing list(const std::string& mountPoint, const std::string& folder) override;
@@ -39,6 +40,8 @@ class FakeCardReader final : public CardReader {
   // Whether the device is on this computer, shows its disk and has a card in it; asked
   // at every look (a test ties them to the simulated device's file transfer mode).
   std::function<bool()> deviceThere = [] { return true; };
+  // Whether the MIDI ports' names tie them to a USB device (not through a MIDI bridge).
+  bool portsTraceable = true;
   std::function<bool()> diskShown = [] { return true; };
   std::function<bool()> mediumIn = [] { return true; };
   // The desktop mounts the card by itself at the look after it appeared (none: never).

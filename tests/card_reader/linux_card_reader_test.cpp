@@ -144,6 +144,9 @@ TEST_F(LinuxCardReaderTest, FindsThePartitionOfTheDisksOnTheSameUsbDeviceAsTheMi
 
 TEST_F(LinuxCardReaderTest, TellsWhyThereIsNoCardYet) {
   EXPECT_EQ(reader().look("mirel-sim:Editor").result, LookResult::unknownDevice);
+  // Known from the name alone, before the device is switched.
+  EXPECT_TRUE(reader().untraceable("mirel-sim:Editor"));
+  EXPECT_FALSE(reader({}).untraceable(kPort));
   EXPECT_EQ(reader({}).look(kPort).result, LookResult::noDevice);          // the client has no card
   EXPECT_EQ(reader({{20, 7}}).look(kPort).result, LookResult::noDevice);   // that card is not there
   write(sys() / "block/sda/size", "0\n");

@@ -316,10 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "doesNotFit", "\"Long.wav\" does not fit on the SD card"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-// Over JACK the device's ports do not say which USB device carries them, so once the
-// device is in file transfer mode the card cannot be found: the device is put back, the
-// result says so and what to do, and the exit code is a file's.
-TEST_F(CliAndDevice, AddFileWhereTheCardCannotBeFoundPutsTheDeviceBack) {
+// Over JACK the device's ports do not say which USB device carries them, so the card
+// could not be found: the addition is refused before the device is switched to file
+// transfer mode, the result says so and what to do, and the exit code is a file's.
+TEST_F(CliAndDevice, AddFileWhereTheCardCannotBeFoundSwitchesNothing) {
   startSim();
   const std::string sound = folder() + "/Rimshot.wav";
   writeWav(sound, 44100, 1, 4410, 8000);
@@ -331,12 +331,9 @@ TEST_F(CliAndDevice, AddFileWhereTheCardCannotBeFoundPutsTheDeviceBack) {
   EXPECT_THAT(textAt(result, "advice"), testing::HasSubstr("Connect the editor to the Mirel's own ports"));
   const Value* still = result.find("stillInFileTransferMode");
   EXPECT_TRUE(still && still->asBool() && !*still->asBool()) << add.out;
-  EXPECT_THAT(add.err, testing::HasSubstr("Putting the Mirel back as it was"));
-  std::vector<std::string> switches;
   for (const Entry& e : traffic()) {
-    if (e.kind == Entry::Kind::in && e.text.starts_with("F0 52 00 00 31 09")) switches.push_back(e.text);
+    EXPECT_FALSE(e.kind == Entry::Kind::in && e.text.starts_with("F0 52 00 00 31 09")) << e.text;
   }
-  EXPECT_EQ(switches, (std::vector<std::string>{"F0 52 00 00 31 09 01 F7", "F0 52 00 00 31 09 00 F7"}));
 }
 
 TEST_F(CliAndDevice, MonitorsAsTrafficLogLinesUntilInterrupted) {

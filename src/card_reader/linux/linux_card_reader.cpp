@@ -158,10 +158,15 @@ bool isCopyLeftover(std::string_view name) { return name.starts_with(".mirel-") 
 LinuxCardReader::LinuxCardReader(LinuxReaderPaths paths, CardOfClient cardOfClient)
     : paths_(std::move(paths)), cardOfClient_(std::move(cardOfClient)) {}
 
+std::optional<std::string> LinuxCardReader::untraceable(const std::string& midiPortName) {
+  if (linux_sysfs::sequencerClientOf(midiPortName)) return std::nullopt;
+  return "the port \"" + midiPortName + "\" names no ALSA sequencer client";
+}
+
 CardLook LinuxCardReader::look(const std::string& midiPortName) {
   using namespace linux_sysfs;
+  if (auto why = untraceable(midiPortName)) return {LookResult::unknownDevice, std::nullopt, std::move(*why)};
   const auto client = sequencerClientOf(midiPortName);
-  if (!client) return {LookResult::unknownDevice, std::nullopt, "the port \"" + midiPortName + "\" names no ALSA sequencer client"};
   const auto card = cardOfClient_(*client);
   if (!card) return {LookResult::noDevice, std::nullopt, "ALSA sequencer client " + std::to_string(*client) + " has no sound card"};
   const auto usb = usbDeviceOfCard(paths_.sysRoot, *card);

@@ -34,6 +34,7 @@ class LinuxCardReader final : public CardReader {
   LinuxCardReader(LinuxReaderPaths paths = {}, CardOfClient cardOfClient = alsaCardOfClient);
 
   CardLook look(const std::string& midiPortName) override;
+  std::optional<std::string> untraceable(const std::string& midiPortName) override;
   MountResult mount(const CardDisk& disk) override;
   UnmountResult unmount(const CardDisk& disk, const std::string& mountPoint) override;
   Listing list(const std::string& mountPoint, const std::string& folder) override;

@@ -276,7 +276,52 @@ void AddFileRun::converted(const sound_file::ConversionResult& result) {
     }
   }
   if (cancelRequested_) return fail(AddFileFailure::cancelled, "Cancelled. Nothing was changed on the SD card.", {});
-  enterFileTransfer();
+  checkTraceable();
+}
+
+// Refused before the switch when the device's ports cannot lead to its card; when the
+// ports cannot be listed now, the looks after the switch tell.
+void AddFileRun::checkTraceable() {
+  withPortName(
+      [this](const std::string& name) {
+        if (auto why = service_.platform_.cardReader.untraceable(name)) return cannotTellTheCard(std::move(*why));
+        enterFileTransfer();
+      },
+      [this] { enterFileTransfer(); });
+}
+
+void AddFileRun::cannotTellTheCard(std::string detail) {
+  cardProblem(AddFileFailure::cardNotFound,
+              "The editor cannot tell which disk of this computer is the Mirel's SD card: the Mirel's MIDI "
+              "ports do not say where it is plugged in.",
+              "Connect the editor to the Mirel's own ports (the ALSA sequencer's, not a MIDI bridge's), "
+              "then try again.",
+              std::move(detail));
+}
+
+// The name of the connected device's input port as the MIDI system lists it now (it
+// may change when the device comes back), else the last one known; `ifNone` when there
+// is neither (no device, or the list failed before any name was known).
+void AddFileRun::withPortName(std::function<void(const std::string&)> then, std::function<void()> ifNone) {
+  const ConnectedDevice pair = service_.devices_.connectedDevice().value();
+  if (!pair) return portName_.empty() ? ifNone() : then(portName_);
+  const std::string input = pair->inputHandleId;
+  auto known = [this, then, ifNone] { portName_.empty() ? ifNone() : then(portName_); };
+  work_ = service_.midi_.getMidiDevices(midi_connection::Direction::input)
+              .first()
+              .endOnError()
+              .listen(
+                  [this, input, known](const std::vector<midi_connection::MidiDevice>& ports) {
+                    const auto port = std::find_if(ports.begin(), ports.end(), [&](const midi_connection::MidiDevice& p) {
+                      return p.handleId == input;
+                    });
+                    if (port != ports.end()) portName_ = port->name;
+                    known();
+                  },
+                  [this, known](const core::Error& e) {
+                    log("listing the ports failed: " + e.message);
+                    known();
+                  });
 }
 
 // --- the card ----------------------------------------------------------------------------------
@@ -302,31 +347,18 @@ void AddFileRun::waitForCard() {
   lookForCard();
 }
 
-// Looks once: the device's port name (it may change when the device comes back), then
-// the card.
+// Looks once.
 void AddFileRun::lookForCard() {
-  auto& s = service_;
-  const ConnectedDevice pair = s.devices_.connectedDevice().value();
-  if (!pair) return lookAgainLater();
-  const std::string input = pair->inputHandleId;
-  card_reader::CardReader& reader = s.platform_.cardReader;
-  core::Worker& worker = s.platform_.worker;
-  work_ = s.midi_.getMidiDevices(midi_connection::Direction::input)
-              .first()
-              .switchMap([this, input, &reader, &worker](const std::vector<midi_connection::MidiDevice>& ports) {
-                const auto port = std::find_if(ports.begin(), ports.end(),
-                                               [&](const midi_connection::MidiDevice& p) { return p.handleId == input; });
-                if (port != ports.end()) portName_ = port->name;
-                const std::string name = portName_;
-                return core::jobResult(core::runJob<card_reader::CardLook>(
-                    worker, [&reader, name](core::JobControl&) { return reader.look(name); }));
-              })
-              .endOnError()
-              .listen([this](const card_reader::CardLook& look) { cardLooked(look); },
-                      [this](const core::Error& e) {
-                        log("listing the ports failed: " + e.message);
-                        lookAgainLater();
-                      });
+  if (!service_.devices_.connectedDevice().value()) return lookAgainLater();
+  withPortName(
+      [this](const std::string& name) {
+        card_reader::CardReader& reader = service_.platform_.cardReader;
+        work_ = core::jobResult(core::runJob<card_reader::CardLook>(
+                                    service_.platform_.worker,
+                                    [&reader, name](core::JobControl&) { return reader.look(name); }))
+                    .listen([this](const card_reader::CardLook& look) { cardLooked(look); });
+      },
+      [this] { lookAgainLater(); });
 }
 
 // Again kCardLookPeriod later, until kCardLimit.
@@ -342,13 +374,7 @@ void AddFileRun::cardLooked(const card_reader::CardLook& look) {
   if (look.detail != lastLook_) log("card: " + look.detail);
   lastLook_ = look.detail;
   switch (look.result) {
-    case LookResult::unknownDevice:
-      return cardProblem(AddFileFailure::cardNotFound,
-                         "The editor cannot tell which disk of this computer is the Mirel's SD card: the Mirel's MIDI "
-                         "ports do not say where it is plugged in.",
-                         "Connect the editor to the Mirel's own ports (the ALSA sequencer's, not a MIDI bridge's), "
-                         "then try again.",
-                         look.detail);
+    case LookResult::unknownDevice: return cannotTellTheCard(look.detail);
     case LookResult::noDevice:
     case LookResult::noDisk:
     case LookResult::noMedium: return lookAgainLater();

@@ -121,6 +121,9 @@ class AddFileRun : public std::enable_shared_from_this<AddFileRun> {
   void convert();
   void converted(const sound_file::ConversionResult& result);
   void askToReplace(std::function<void(bool)> then);
+  void checkTraceable();
+  void cannotTellTheCard(std::string detail);
+  void withPortName(std::function<void(const std::string&)> then, std::function<void()> ifNone);
   void enterFileTransfer();
   void waitForCard();
   void lookForCard();

@@ -255,6 +255,20 @@ TEST_F(AddFileTest, AFileTheDeviceListsIsReplacedOnlyWhenTheUserSaysSo) {
   expectPutBack();
 }
 
+// A MIDI bridge's ports say nothing of the USB device behind them: no look could find
+// the card, so the device is not switched for nothing.
+TEST_F(AddFileTest, PortsThatLeadToNoCardSwitchNothing) {
+  start();
+  rig.cardReader.portsTraceable = false;
+  const AddFileOutcome outcome = add();
+  EXPECT_EQ(outcome.failure, AddFileFailure::cardNotFound);
+  EXPECT_THAT(outcome.advice, ::testing::HasSubstr("not a MIDI bridge's"));
+  EXPECT_EQ(switches(1) + switches(0), 0u);
+  EXPECT_EQ(rig.cardReader.looks, 0);
+  EXPECT_THAT(namesOnCard(), ::testing::Not(::testing::Contains("Kick Drum.wav")));
+  expectPutBack();
+}
+
 // --- every failure point after the switch ---------------------------------------------------
 
 TEST_F(AddFileTest, TheDeviceRefusesFileTransferMode) {
