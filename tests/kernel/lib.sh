@@ -251,8 +251,8 @@ _gadget_listened() {
 }
 
 # What reached gadget NAME since gadget_listen: aseqdump's lines of events, empty
-# when nothing did.
-gadget_heard() { grep -E '^ *[0-9]+:[0-9]+ ' "$results/listen-$1.log" || true; }
+# when nothing did (the sequencer's own news, from its client 0, do not count).
+gadget_heard() { grep -E '^ *[0-9]+:[0-9]+ ' "$results/listen-$1.log" | grep -vE '^ *0:[0-9]+ ' || true; }
 
 # card_add DIR PAD NAME…: WAV files called NAME… in pad PAD's folder (1 to 4) of the SD
 # card folder DIR (DIR/SOUND_PAD/PAD<PAD>, for mirel-sim --files DIR), each a 48 kHz
@@ -357,6 +357,15 @@ editor_start() {
   pids+=($!)
 }
 
+# editor_stop: ends the editor editor_start started (SIGTERM, as a desktop's logout
+# does), and waits for it.
+editor_stop() {
+  [ -n "$editor_pid" ] || fail "editor_stop: no editor runs"
+  kill "$editor_pid" 2>/dev/null || true
+  wait "$editor_pid" 2>/dev/null || true
+  editor_pid=
+}
+
 # How many lines of the editor's log hold the text TEXT (fixed, not a pattern).
 editor_log_count() { grep -cF -- "$1" "$results/editor.log" || true; }
 
@@ -373,8 +382,8 @@ editor_initialized() {
 # one line: "RSS PSS".
 editor_memory() {
   local rss pss
-  rss=$(sed -n 's/^VmRSS: *\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/status")
-  pss=$(sed -n 's/^Pss: *\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/smaps_rollup")
+  rss=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/status")
+  pss=$(sed -n 's/^Pss:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/smaps_rollup")
   echo "$rss $pss"
 }
 
