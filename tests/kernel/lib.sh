@@ -377,14 +377,15 @@ editor_initialized() {
     fail "the editor did not initialize the device (time $1) within 60 s"
 }
 
-# The editor's memory in kB: its resident set (VmRSS) and its proportional share
-# (Pss, which splits the shared libraries among the processes that map them), on
-# one line: "RSS PSS".
+# The editor's memory in kB, on one line: its resident set (VmRSS), its proportional
+# share (Pss, which splits the shared libraries among the processes that map them) and
+# its address space (VmSize): "RSS PSS SIZE".
 editor_memory() {
-  local rss pss
+  local rss pss size
   rss=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/status")
+  size=$(sed -n 's/^VmSize:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/status")
   pss=$(sed -n 's/^Pss:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/smaps_rollup")
-  echo "$rss $pss"
+  echo "$rss $pss $size"
 }
 
 # pipewire_start: PipeWire and WirePlumber headless under a private runtime folder and
