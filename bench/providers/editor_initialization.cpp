@@ -56,8 +56,8 @@ void writeWav(const fs::path& path) {
 
 }  // namespace
 
-fs::path makeCard() {
-  const fs::path root = fs::temp_directory_path() / ("mirel-bench-card-" + std::to_string(::getpid()));
+fs::path makeCard(fs::path root) {
+  if (root.empty()) root = fs::temp_directory_path() / ("mirel-bench-card-" + std::to_string(::getpid()));
   for (int pad = 1; pad <= 4; ++pad) {
     const fs::path folder = root / "SOUND_PAD" / ("PAD" + std::to_string(pad));
     fs::create_directories(folder);

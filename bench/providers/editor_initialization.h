@@ -20,8 +20,9 @@ namespace bench {
 
 inline constexpr int kFilesPerPad = 250;
 
-// A card folder of 4 pads × kFilesPerPad short WAV files under the temporary folder.
-std::filesystem::path makeCard();
+// A card folder of 4 pads × kFilesPerPad short WAV files: `root`, or a new folder
+// under the temporary folder.
+std::filesystem::path makeCard(std::filesystem::path root = {});
 bool fileHas(const std::string& path, const std::string& text);
 
 // The editor's initialization of whatever device it finds: wall time and the number of

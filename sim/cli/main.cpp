@@ -25,6 +25,7 @@
 #include <variant>
 #include <vector>
 
+#include "product/product.h"
 #include "sim/cli/midi_ports.h"
 #include "sim/control/command_interpreter.h"
 #include "sim/control/command_scheduler.h"
@@ -295,6 +296,10 @@ int main(int argc, char** argv) {
   }
   if (options->help) {
     std::cout << sim::usage();
+    return 0;
+  }
+  if (options->version) {
+    std::cout << product::versionText("mirel-sim");
     return 0;
   }
   return run(*options);

@@ -18,24 +18,34 @@ namespace {
 using parameter::ParameterType;
 
 constexpr std::string_view kReference =
-    R"COMMANDS(Commands (from standard input or a --script file; a line may start with @<ms> or +<ms>;
-# starts a comment):
-  set <setting> <value>              change a setting on the device; the device reports it:
-        batteryType autoPowerOff mixerControlViaMidi recorderMode midiOutMode midiChannel
-        sdCardReaderMode, and on a MirelMax usbAudioIFMode (the USB ports then restart for
-        about 2 s) usbMixMinus midiClockSyncSource monitorPoint subOutPoint
-  set <setting> <channel> <value>    soundPadPlayMode|playMode <pad>, soundPadLevel|level <pad>,
-                                     midiClockSyncEnable <channel> (MirelMax)
-  set efxParam <position 0-9> <value> [change]   reported as advanced patch data, or as a
-                                                 parameter change with "change"
+    R"COMMANDS(Commands (from standard input or a --script file, one a line):
+  set <setting> <value>              change a setting on the device; the device reports
+                                     it. The settings: batteryType autoPowerOff
+                                     mixerControlViaMidi recorderMode midiOutMode
+                                     midiChannel sdCardReaderMode, and on a MirelMax
+                                     usbAudioIFMode (the USB ports then restart for about
+                                     2 s) usbMixMinus midiClockSyncSource monitorPoint
+                                     subOutPoint
+  set <setting> <channel> <value>    soundPadPlayMode|playMode <pad>,
+                                     soundPadLevel|level <pad>, midiClockSyncEnable
+                                     <channel> (MirelMax)
+  set efxParam <position 0-9> <value> [change]
+                                     an effect parameter, reported as advanced patch
+                                     data, or as a parameter change with "change"
   set auxPrePost <bus 0-2> <channel> pre|post [change]
+                                     an aux send point, reported the same two ways
   set soundPadMidiNote <pad> <note 0-127|none>
+                                     a pad's MIDI note
   set midiCCNumber <position> <number 0-127>
+                                     an entry of the MIDI CC map
   set soundPadAssignFileName <pad> <file index|none>
+                                     the file a pad plays
   press <pad> | release <pad>        the pad's play button
   error <code>                       show a device error (3, 6 and 14 are questions)
   sd insert [usable|invalid|protected] | sd remove | sd tests pass|fail
-  record start | record stop
+                                     put an SD card in (usable, invalid or write
+                                     protected) or take it out; how the SD card tests end
+  record start | record stop         start or stop recording on the device
   firmware <4 characters>            the identity reply's version (an old one: 0110)
   unplug | replug                    the USB cable: the ports go and come back (with
                                      --connect the port stays; the device stops answering
@@ -44,7 +54,8 @@ constexpr std::string_view kReference =
   fault identity-from <n>            answer identity requests only from attempt n on
   fault delay <ms>                   every message leaves <ms> later
   fault drop-every <n>               every nth message is lost (0: none)
-  fault garbage none|bytes|short|sysex   stray bytes, short messages or an unterminated
+  fault garbage none|bytes|short|sysex
+                                     stray bytes, short messages or an unterminated
                                      SysEx before every message
   fault foreign-identity on|off      answer identity requests as another maker
   fault off                          all faults off, and the firmware of the start back
@@ -52,12 +63,12 @@ constexpr std::string_view kReference =
   send <hex bytes>                   send bytes as they are ("send 90 3C 64")
   settings [<setting>]               the stored settings (or one setting's values), one per
                                      line, each written as the arguments of the set command
-                                     that sets it, then the line "end of settings":
-                                       midiChannel 0
-                                       soundPadLevel 3 49
-                                       auxPrePost 1 3 post
-                                       soundPadMidiNote 2 none
-  status | files [<pad>] | help | quit
+                                     that sets it ("midiChannel 0", "soundPadLevel 3 49",
+                                     "auxPrePost 1 3 post", "soundPadMidiNote 2 none"),
+                                     then the line "end of settings"
+  status | files [<pad>]             the device's state; the files on the card, of every
+                                     pad or of one
+  help | quit                        this list; the end of the simulator
 )COMMANDS";
 
 std::vector<std::string> tokens(std::string_view line) {

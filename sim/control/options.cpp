@@ -8,9 +8,9 @@ namespace sim {
 namespace {
 
 constexpr std::string_view kOptions =
-    R"USAGE(mirel-sim: a simulated Mirel / MirelMax recorder on MIDI ports, for the Mirel Editor.
+    R"USAGE(Usage: mirel-sim [options]
 
-Usage: mirel-sim [options]
+A simulated Mirel / MirelMax recorder on MIDI ports, for the Mirel Editor.
 
 The device appears as a MIDI client "Mirel" with an input and an output port named
 "Editor" (with --naming midiin3: "MIDIIN3 (Mirel)", its output, and "MIDIOUT3 (Mirel)",
@@ -45,7 +45,8 @@ Options:
   --script FILE              run the commands of FILE (see below), timed from the start
   --no-stdin                 do not read commands from standard input
   --log FILE                 write the traffic log to FILE ("-": standard output)
-  --help                     this text
+  --help, -h                 print this text and exit
+  --version, -v              print the version and exit
 
 Script lines and standard input: one command per line, # starts a comment. A line may
 start with a time: "@1500 press 0" runs 1500 ms after the start, "+500 release 0" 500 ms
@@ -53,8 +54,11 @@ after the line before it (on standard input: 500 ms from now).
 
 Traffic log: one JSON object per line, t in ms since the start, bytes in hex:
   {"t":1021,"dir":"in","bytes":"F0 7E 00 06 01 F7"}
+                             a message the device received
   {"t":1021,"dir":"out","bytes":"F0 7E 00 06 02 52 72 00 0B 00 30 31 31 31 F7"}
+                             a message the device sent
   {"t":5000,"event":"ports-gone"}
+                             an event
 Events: "ports-ready" (the ports are open, at the start), "ports-gone" and "ports-back"
 (unplug and replug, or the USB audio interface restarting), "stopped" (the simulator
 ends). Only what went over the ports is logged: a message that "fault drop-every"
@@ -98,6 +102,8 @@ std::optional<CliOptions> parseOptions(std::span<const std::string> args, std::s
     };
     if (name == "--help" || name == "-h") {
       options.help = true;
+    } else if (name == "--version" || name == "-v") {
+      options.version = true;
     } else if (name == "--no-card") {
       options.noCard = true;
     } else if (name == "--no-stdin") {

@@ -38,6 +38,7 @@ struct CliOptions {
   std::optional<std::array<int, 4>> minimumAppVersion;
   bool readStdin = true;
   bool help = false;
+  bool version = false;
 };
 
 // The options of `args` (without the program name), or none with `error` set.

@@ -12,10 +12,6 @@ CommandLineRequest commandLineRequest(std::span<char* const> args) {
   return CommandLineRequest::run;
 }
 
-std::string versionText(std::string_view productVersion) {
-  return "Mirel Editor " + std::string(productVersion) + "\n";
-}
-
 std::string helpText() {
   return "Usage: mirel-editor [--version] [--help]\n"
          "\n"

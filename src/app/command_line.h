@@ -13,9 +13,7 @@ enum class CommandLineRequest { run, printVersion, printHelp };
 
 CommandLineRequest commandLineRequest(std::span<char* const> args);
 
-// The text of --version: "Mirel Editor <product version>".
-std::string versionText(std::string_view productVersion);
-// The text of --help.
+// The text of --help (--version's is product::versionText("mirel-editor")).
 std::string helpText();
 
 }  // namespace app

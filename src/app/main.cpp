@@ -3,13 +3,13 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
-#include "providers/platform/package_info.h"
+#include "product/product.h"
 
 int main(int argc, char** argv) {
   // --version and --help answer before any window or device is touched.
   switch (app::commandLineRequest(std::span<char* const>(argv, static_cast<std::size_t>(argc)))) {
     case app::CommandLineRequest::printVersion:
-      std::fputs(app::versionText(providers::buildProductVersion()).c_str(), stdout);
+      std::fputs(product::versionText("mirel-editor").c_str(), stdout);
       return 0;
     case app::CommandLineRequest::printHelp:
       std::fputs(app::helpText().c_str(), stdout);

@@ -11,8 +11,9 @@ class QtWindowPlacement final : public WindowPlacement {
  public:
   explicit QtWindowPlacement(QWidget& window) : window_(window) {}
 
-  std::optional<Rect> currentScreenFrame() const override;
+  std::optional<Rect> currentScreenArea() const override;
   Rect windowFrame() const override;
+  FrameMargins frameMargins() const override;
   void setWindowFrame(const Rect& frame) override;
 
  private:

@@ -112,10 +112,6 @@ ParsedCommandLine parseCommandLine(std::span<char* const> args) {
   return {options, {}};
 }
 
-std::string versionText(std::string_view productVersion) {
-  return "mirel-cli " + std::string(productVersion) + "\n";
-}
-
 std::string helpText() {
   return R"(Usage: mirel-cli [--json] [--timeout SECONDS] COMMAND [ARGUMENTS]
 
@@ -129,7 +125,8 @@ Commands:
   info                  the device: model, firmware, ports, SD card
   get [KEY]             every setting, or the one named KEY, with its label
   set KEY VALUE         changes one setting and waits until the device acknowledges it
-  backup FILE [--force] saves every setting to a snapshot file (the editor's format);
+  backup FILE [--force]
+                        saves every setting to a snapshot file (the editor's format);
                         an existing FILE is replaced only with --force
   restore FILE [--dry-run]
                         sends what differs between the snapshot FILE and the device,
@@ -137,18 +134,21 @@ Commands:
   monitor               prints every message to and from the device until Ctrl-C:
                         time in seconds, direction (in: from the device), meaning, bytes
 
-Keys (as the snapshot file names the settings; numbers count from 1) and values:
-  batteryType 0-2, autoPowerOff 0-1, mixerControlViaMidi 0-1 (0: on), recorderMode 0-1,
-  midiOutMode 0-1, midiChannel 0-15; on a MirelMax also usbMixMinus 0-1,
-  midiClockSyncSource 0-2, monitorPoint 0-2, subOutPoint 0-2, usbAudioIFMode 0-1 (the
-  device then restarts its USB audio interface) and midiClockSyncEnable.1 to .4 0-1
-  pad1.playMode 0-2  pad1.level 0-59 (49: 0 dB)  pad1.midiNote 0-127 or none
-  pad1.file (a file name on the SD card, or none) ... to pad4.*
-  cc.1 ...       the MIDI CC map's entries: 0 (not mapped), 1-31, 33-95, 102-119
-  efx.hall.decay  efx.hall.tone  efx.room.decay  efx.room.tone  efx.spring.dwell
-  efx.spring.tone  efx.delay.feedback  efx.echo.repeat: 0-100;
-  efx.delay.time  efx.echo.time: 10-2000
-  aux.BUS.CHANNEL  an aux send point (buses 1 to 3): pre or post
+Keys and values:
+  both models           batteryType 0-2, autoPowerOff 0-1, mixerControlViaMidi 0-1
+                        (0: on), recorderMode 0-1, midiOutMode 0-1, midiChannel 0-15
+  a MirelMax also       usbMixMinus 0-1, midiClockSyncSource 0-2, monitorPoint 0-2,
+                        subOutPoint 0-2, usbAudioIFMode 0-1 (the device then restarts
+                        its USB audio interface), midiClockSyncEnable.1 to .4 0-1
+  the pads              pad1.playMode 0-2, pad1.level 0-59 (49: 0 dB), pad1.midiNote
+                        0-127 or none, pad1.file (a file name on the SD card, or none)
+                        ... to pad4.*
+  the MIDI CC map       cc.1 ...: 0 (not mapped), 1-31, 33-95, 102-119
+  the effects           efx.hall.decay, efx.hall.tone, efx.room.decay, efx.room.tone,
+                        efx.spring.dwell, efx.spring.tone, efx.delay.feedback,
+                        efx.echo.repeat: 0-100; efx.delay.time, efx.echo.time: 10-2000
+  aux send points       aux.BUS.CHANNEL (buses 1 to 3): pre or post
+The keys are the names a snapshot file gives the settings; numbers count from 1.
 "mirel-cli get" lists every key of the connected model with its value.
 
 Options:

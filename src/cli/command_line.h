@@ -45,7 +45,5 @@ ParsedCommandLine parseCommandLine(std::span<char* const> args);
 
 // The text of --help: every command, option and exit code.
 std::string helpText();
-// "mirel-cli <product version>".
-std::string versionText(std::string_view productVersion);
 
 }  // namespace cli

@@ -3,7 +3,7 @@
 
 #include "cli/command_line.h"
 #include "cli/run.h"
-#include "providers/platform/package_info.h"
+#include "product/product.h"
 
 int main(int argc, char** argv) {
   const cli::ParsedCommandLine parsed =
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   }
   switch (parsed.options->command) {
     case cli::Command::version:
-      std::fputs(cli::versionText(providers::buildProductVersion()).c_str(), stdout);
+      std::fputs(product::versionText("mirel-cli").c_str(), stdout);
       return cli::kExitDone;
     case cli::Command::help:
       std::fputs(cli::helpText().c_str(), stdout);

@@ -36,9 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"QtOptionsOnly", {"-platform", "offscreen"}, CommandLineRequest::run}),
     [](const testing::TestParamInfo<Case>& row) { return row.param.name; });
 
-TEST(CommandLine, VersionNamesTheProgramAndItsVersion) {
-  EXPECT_EQ(versionText("0.1.0+7"), "Mirel Editor 0.1.0+7\n");
+TEST(CommandLine, HelpNamesBothWords) {
   EXPECT_THAT(helpText(), testing::HasSubstr("--version"));
+  EXPECT_THAT(helpText(), testing::HasSubstr("--help"));
 }
 
 }  // namespace

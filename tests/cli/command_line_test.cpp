@@ -102,7 +102,6 @@ TEST(CliHelp, NamesEveryCommandAndExitCode) {
   for (int code : {kExitDone, kExitUsage, kExitNoDevice, kExitDeviceFailed, kExitFileFailed, kExitInterrupted}) {
     EXPECT_THAT(help, testing::HasSubstr("\n  " + std::to_string(code) + " ")) << code;
   }
-  EXPECT_EQ(versionText("0.1.0+7"), "mirel-cli 0.1.0+7\n");
 }
 
 }  // namespace

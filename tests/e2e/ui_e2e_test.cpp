@@ -7,6 +7,7 @@
 // Real time is waited for here, always with a bound, the editor's event loop running
 // meanwhile as it runs in the program (eventually()).
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <functional>
@@ -19,6 +20,8 @@
 #include "e2e/window_rig.h"
 #include "ui/effect_parameter/effect_parameter_dialog.h"
 #include "ui/main/main.h"
+#include "ui/shared/dialog/app_message_dialog_container.h"
+#include "ui/shared/dialog/dialog_stack.h"
 #include "ui/midi_cc_mapping/midi_cc_mapping_dialog.h"
 #include "ui/midi_cc_mapping/midi_cc_mapping_grid_list.h"
 #include "ui/settings/settings.h"
@@ -122,6 +125,49 @@ TEST_F(EditorWindowAndDevice, ChangesMadeInTheWindowReachTheDeviceAndTheDevicesS
       << channel.shownFaceText().toStdString();
   EXPECT_TRUE(eventually([&] { return level.shownFaceText() == "-39 dB"; }, kShownWithinMs))
       << level.shownFaceText().toStdString();
+}
+
+// What a musician found: keys after a click went to a header button used before, and the
+// CC dialog's Default then OK left the device with its old list.
+TEST_F(EditorWindowAndDevice, KeysAfterAClickActOnWhatWasClickedAndDefaultThenOkReachesTheDevice) {
+  // The focus left on BACKUP, as Tab leaves it; then the mouse on MIDI CHANNEL.
+  ui::MainHeader& header = *window().header();
+  header.backupButton()->setFocus(Qt::TabFocusReason);
+  int headerPresses = 0;
+  QObject::connect(header.backupButton(), &QAbstractButton::pressed, [&] { ++headerPresses; });
+  QObject::connect(header.fileTransferButton(), &QAbstractButton::pressed, [&] { ++headerPresses; });
+  auto& channel = *dynamic_cast<ui::SettingsRowSelect<int>&>(*settings().row(Id::midiChannel)).dropdown();
+  click(channel);
+  ASSERT_TRUE(eventually([&] { return channel.menu() != nullptr; }, kShownWithinMs)) << "the menu did not open";
+  QTest::keyClick(channel.menu(), Qt::Key_Escape);
+  ASSERT_TRUE(eventually([&] { return channel.menu() == nullptr; }, kShownWithinMs));
+  EXPECT_EQ(QApplication::focusWidget(), &channel);
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Escape, Qt::Key_Return}) {
+    QWidget* target = channel.menu() != nullptr ? channel.menu() : QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, key);
+    eventually([] { return false; }, 100);  // what the key started runs
+  }
+  EXPECT_EQ(headerPresses, 0);
+  EXPECT_EQ(window().dialogs()->count(), 0) << "no backup, no file transfer question";
+
+  const auto before = reply("settings", kEndOfSettings);
+  ASSERT_TRUE(before.has_value());
+  ASSERT_TRUE(anyLineMatches(*before, std::regex("midiCCNumber 0 1")))
+      << "the device starts with its defaults (CC#1 first)";
+  // Away from the defaults, then Default and OK.
+  auto* picked = openDialog<ui::MidiCCMappingDialog>(Id::midiCcMapping);
+  ASSERT_NE(picked, nullptr);
+  choose(*picked->grid()->dropdown(0), 7);
+  closeWithOk(*picked->okButton());
+  ASSERT_TRUE(simShows("settings", kEndOfSettings, "midiCCNumber 0 7"));
+  auto* dialog = openDialog<ui::MidiCCMappingDialog>(Id::midiCcMapping);
+  ASSERT_NE(dialog, nullptr);
+  click(*dialog->defaultButton());
+  ASSERT_TRUE(eventually([&] { return dialog->grid()->dropdown(0)->shownFaceText() == "CC#1"; }, kShownWithinMs))
+      << "the defaults are shown";
+  closeWithOk(*dialog->okButton());
+  EXPECT_TRUE(simShows("settings", kEndOfSettings, "midiCCNumber 0 1")) << "the device holds the defaults shown";
 }
 
 }  // namespace

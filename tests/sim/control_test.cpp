@@ -308,6 +308,15 @@ TEST(Options, EveryOptionIsTaken) {
   EXPECT_FALSE(options->readStdin);
 }
 
+TEST(Options, VersionAndHelpAreAskedFor) {
+  std::string error;
+  EXPECT_TRUE(parse({"--version"}, error)->version);
+  EXPECT_TRUE(parse({"-v"}, error)->version);
+  EXPECT_FALSE(parse({"--model", "mirel"}, error)->version);
+  EXPECT_TRUE(parse({"-h"}, error)->help);
+  EXPECT_THAT(usage(), HasSubstr("--version, -v"));
+}
+
 struct BadOptionCase {
   std::string name;
   std::vector<std::string> args;

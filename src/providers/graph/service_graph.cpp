@@ -100,7 +100,7 @@ void registerServiceGraph(core::ServiceContainer& c, const Platform& platform) {
   // Undo and redo: the user's edits, sent back through the services above.
   c.provide<EditHistoryService, DeviceInitializationService, FileTransferModeService, GlobalSettingDumpService,
             AdvPatchDataDumpService, ParameterChangeService, ParameterService, RecorderModeService, EfxParamService,
-            AuxPrePostService, MidiCCMappingService, SoundPadMidiNoteService>();
+            AuxPrePostService, MidiCCMappingService, SoundPadMidiNoteService, FactoryResetService, SnapshotService>();
 }
 
 void startServices(core::ServiceContainer& c) {

@@ -54,7 +54,8 @@ EditHistoryService::EditHistoryService(DeviceInitializationService& initializati
                                        AdvPatchDataDumpService& advPatchData, ParameterChangeService& changes,
                                        ParameterService& parameters, RecorderModeService& recorderMode,
                                        EfxParamService& efxParams, AuxPrePostService& auxSendPoints,
-                                       MidiCCMappingService& midiCcMap, SoundPadMidiNoteService& padMidiNotes)
+                                       MidiCCMappingService& midiCcMap, SoundPadMidiNoteService& padMidiNotes,
+                                       FactoryResetService& factoryReset, SnapshotService& snapshots)
     : initialization_(initialization),
       fileTransfer_(fileTransfer),
       parameters_(parameters),
@@ -68,6 +69,8 @@ EditHistoryService::EditHistoryService(DeviceInitializationService& initializati
   subscriptions_.add(changes.onReceived().listen([this](const auto& change) { takeChange(change); }, onError));
   subscriptions_.add(
       advPatchData.onReceived().listen([this](const auto& dump) { takeAdvPatchData(dump); }, onError));
+  subscriptions_.add(factoryReset.onReset().listen([this](core::Unit) { clearAll(); }, onError));
+  subscriptions_.add(snapshots.onRestored().listen([this](core::Unit) { clearAll(); }, onError));
   subscriptions_.add(initialization_.isInitialized().listen(
       [this](bool on) {
         initialized_ = on;
@@ -112,14 +115,14 @@ core::Stream<bool> EditHistoryService::sendMode(int mode, std::optional<std::str
       .map([this, name](bool accepted) {
         if (accepted) return accepted;
         forget(recorderModeId());
-        if (name) onMessage_.add("The device refused to change " + *name + ".");
+        if (name) tell("The device refused to change " + *name + ".");
         return accepted;
       })
       .tapError([this, name](const core::Error& e) {
         forget(recorderModeId());
         if (!name) return;
         core::log("Sending " + *name + " failed: " + e.message);
-        onMessage_.add("The device did not answer the change of " + *name + ".");
+        tell("The device did not answer the change of " + *name + ".");
       });
 }
 
@@ -160,6 +163,7 @@ void EditHistoryService::recordMidiCcMap(const std::vector<int>& before) {
 }
 
 void EditHistoryService::record(Edit edit) {
+  untell();
   const SettingId setting = edit.setting;
   const EditValue after = edit.after;
   history_.record(std::move(edit));
@@ -227,7 +231,7 @@ void EditHistoryService::apply(const Edit& edit, const EditValue& value, const s
       }
       break;
   }
-  onMessage_.add(done + edit.name);
+  tell(done + edit.name);
   show();
 }
 
@@ -334,6 +338,25 @@ void EditHistoryService::takeInitialized() {
     sent_.clear();
   }
   device_ = now;
+  untell();
+}
+
+void EditHistoryService::clearAll() {
+  history_.clear();
+  sent_.clear();
+  untell();
+  show();
+}
+
+void EditHistoryService::tell(std::string text) {
+  told_ = true;
+  onMessage_.add(std::move(text));
+}
+
+void EditHistoryService::untell() {
+  if (!told_) return;
+  told_ = false;
+  onMessage_.add({});
 }
 
 // The view.

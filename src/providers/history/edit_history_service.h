@@ -14,6 +14,7 @@
 #include "providers/device/parameter/adv_patch_data_dump_service.h"
 #include "providers/device/parameter/aux_pre_post_service.h"
 #include "providers/device/parameter/efx_param_service.h"
+#include "providers/device/parameter/factory_reset_service.h"
 #include "providers/device/parameter/global_setting_dump_service.h"
 #include "providers/device/parameter/midi_cc_mapping_service.h"
 #include "providers/device/parameter/parameter_change_service.h"
@@ -21,6 +22,7 @@
 #include "providers/device/parameter/recorder_mode_service.h"
 #include "providers/device/parameter/sound_pad_midi_note_service.h"
 #include "providers/history/edit_history.h"
+#include "providers/snapshot/snapshot_service.h"
 
 namespace providers {
 
@@ -43,7 +45,9 @@ struct EditHistoryView {
 // patch data report, a new dump) with a value other than the one the editor last sent,
 // every step of that setting is dropped, on both sides. A report of the value the
 // editor sent is not a change. The steps are kept across reconnections of the same
-// device and cleared when a device of another model or firmware is initialized.
+// device and cleared when a device of another model or firmware is initialized, and
+// when the device's settings were replaced as a whole: a factory reset it confirmed, or
+// a restore that changed something (an undo would take back part of either).
 //
 // Not recorded: the audio interface mode (changing it restarts the device's USB audio
 // and ends the connection; a key press should not do that), the play buttons, the SD
@@ -56,12 +60,15 @@ class EditHistoryService {
                      GlobalSettingDumpService& dumps, AdvPatchDataDumpService& advPatchData,
                      ParameterChangeService& changes, ParameterService& parameters, RecorderModeService& recorderMode,
                      EfxParamService& efxParams, AuxPrePostService& auxSendPoints, MidiCCMappingService& midiCcMap,
-                     SoundPadMidiNoteService& padMidiNotes);
+                     SoundPadMidiNoteService& padMidiNotes, FactoryResetService& factoryReset,
+                     SnapshotService& snapshots);
   EditHistoryService(const EditHistoryService&) = delete;
   EditHistoryService& operator=(const EditHistoryService&) = delete;
 
   core::ValueStream<EditHistoryView> view() const { return view_.stream(); }
-  // What the user is told after an undo or redo ("Undone: Battery type"), or why it failed.
+  // What the user is told after an undo or redo ("Undone: Battery type"), or why it
+  // failed; an empty text when that no longer holds: at the next edit, factory reset,
+  // restore or initialization of a device.
   core::Stream<std::string> onMessage() const { return onMessage_.stream(); }
 
   // The edits, recorded and passed on to the services (same results).
@@ -98,6 +105,11 @@ class EditHistoryService {
   void takeChange(const parameter::ParameterChange& change);
   void takeAdvPatchData(const parameter::AdvPatchDataDump& dump);
   void takeInitialized();
+  // The device's settings were replaced as a whole: no step holds any more.
+  void clearAll();
+  // What the user is told after an undo or redo; untell() once it no longer holds.
+  void tell(std::string text);
+  void untell();
   bool ready() const;
   void show();
   std::vector<int> padNotes() const;
@@ -118,6 +130,7 @@ class EditHistoryService {
   bool fileTransferOn_ = false;
   core::ValueHolder<EditHistoryView> view_{{}};
   core::EventSubject<std::string> onMessage_;
+  bool told_ = false;  // the last message was not emptied since
   core::SubscriptionBag subscriptions_;
 };
 

@@ -68,12 +68,15 @@ std::string gibibytes(const midi::SdCardCapacity& capacity) {
   return text;
 }
 
+// A pad as the screen and the device's panel number it: from 1 (the messages count from 0).
+std::string padNum(int pad) { return num(pad + 1); }
+
 // --- parameter changes ---------------------------------------------------------------------
 
 struct ChangeData {
   std::string operator()(const parameter::CommonSettingData& d) const { return " = " + num(d.value()); }
   std::string operator()(const parameter::ChannelSettingData& d) const {
-    return " channel " + num(d.channel()) + " = " + num(d.value());
+    return " pad " + padNum(d.channel()) + " = " + num(d.value());  // every channel setting is a pad's
   }
   std::string operator()(const parameter::CommonCommandData&) const { return ""; }
   std::string operator()(const parameter::DateTimeData& d) const {
@@ -81,13 +84,13 @@ struct ChangeData {
            twoDigits(d.hour()) + ":" + twoDigits(d.minute()) + ":" + twoDigits(d.second());
   }
   std::string operator()(const parameter::SoundPadAssignFileNameData& d) const {
-    return " pad " + num(d.padNumber()) + " = " + fileText(d.fileName());
+    return " pad " + padNum(d.padNumber()) + " = " + fileText(d.fileName());
   }
   std::string operator()(const parameter::MidiCCNumberData& d) const {
     return ", " + num(static_cast<int>(d.numbers().size())) + " CC numbers";
   }
   std::string operator()(const parameter::SoundPadMidiNoteData& d) const {
-    return " pad " + num(d.padNumber()) + " = " + (d.notMapped() != 0 ? str("no note") : "note " + num(d.midiNote()));
+    return " pad " + padNum(d.padNumber()) + " = " + (d.notMapped() != 0 ? str("no note") : "note " + num(d.midiNote()));
   }
   std::string operator()(const parameter::EfxParamData& d) const {
     return " effect " + num(d.efxNumber()) + " parameter " + num(d.paramNumber()) + " = " + num(d.value());
@@ -116,13 +119,13 @@ std::string parameterChange(const Message& m) {
 
 struct DumpData {
   std::string operator()(const parameter::FileNumData& d) const {
-    return " pad " + num(d.padNumber()) + ": " + num(d.fileNum()) + (d.fileNum() == 1 ? " file" : " files");
+    return " pad " + padNum(d.padNumber()) + ": " + num(d.fileNum()) + (d.fileNum() == 1 ? " file" : " files");
   }
   std::string operator()(const parameter::FileNameData& d) const {
-    return " pad " + num(d.padNumber()) + ": " + fileText(d.fileName());
+    return " pad " + padNum(d.padNumber()) + ": " + fileText(d.fileName());
   }
   std::string operator()(const parameter::SoundPadStateData& d) const {
-    return " pad " + num(d.padNumber()) + ": " + padStateText(d.state());
+    return " pad " + padNum(d.padNumber()) + ": " + padStateText(d.state());
   }
   std::string operator()(const parameter::MidiCCNumberDefaultData& d) const {
     return ", " + num(static_cast<int>(d.numbers().size())) + " CC numbers";
@@ -174,7 +177,7 @@ std::string patchDataRequest(const Message& m) {
   std::string text = "patch data request " + str(type->name());
   const bool forPad = *type == AdvPatchDataType::fileNum || *type == AdvPatchDataType::fileName ||
                       *type == AdvPatchDataType::assignFileName;
-  if (forPad && m.size() >= 8) text += " pad " + num(m[6]);
+  if (forPad && m.size() >= 8) text += " pad " + padNum(m[6]);
   if (*type == AdvPatchDataType::fileName && m.size() >= 10) text += " file " + num(m[7] * 128 + m[8]);
   return text;
 }

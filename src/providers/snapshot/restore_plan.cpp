@@ -17,11 +17,11 @@ std::string padLabel(int pad, std::string_view what) { return "Pad " + std::to_s
 std::string noteText(const std::optional<int>& note) { return note ? std::to_string(*note) : "None"; }
 std::string fileText(const std::optional<std::string>& file) { return file ? *file : "None"; }
 std::string auxText(int code) { return code == 1 ? "Post" : "Pre"; }
-std::string ccText(int n) { return n == 0 ? "Not mapped" : "CC#" + std::to_string(n); }
+std::string ccText(int n) { return n == 0 ? "Not Mapped" : "CC#" + std::to_string(n); }
 
 int valueOr0(const std::vector<int>& list, std::size_t i) { return i < list.size() ? list[i] : 0; }
 
-// The differing positions of two CC maps, as "CC#20, Not mapped, …" (the first few).
+// The differing positions of two CC maps, as "CC#20, Not Mapped, …" (the first few).
 std::pair<std::string, std::string> ccDifferences(const std::vector<int>& current, const std::vector<int>& stored) {
   std::string now;
   std::string then;

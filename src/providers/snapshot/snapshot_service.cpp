@@ -108,6 +108,7 @@ core::Stream<RestoreProgress> SnapshotService::restore(const RestorePlan& plan) 
     // One index past the last step reads the settings back (or lets the restart do it).
     return core::range(0, total + 1).concatMap([this, steps, run, total](int i) -> core::Stream<RestoreProgress> {
       if (i == total) {
+        if (run->progress.applied > 0) onRestored_.add(core::Unit{});
         auto finished = [run] {
           run->progress.finished = true;
           return run->progress;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/stream.h"
+#include "core/subjects.h"
 #include "models/parameter/global_setting_dump.h"
 #include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/device_initialization_service.h"
@@ -71,6 +72,10 @@ class SnapshotService {
   // the next initialization reads them. The last value has `finished` set.
   core::Stream<RestoreProgress> restore(const RestorePlan& plan);
 
+  // Each restore that changed something on the device (at least one step applied),
+  // told when its last step has been answered.
+  core::Stream<core::Unit> onRestored() const { return onRestored_.stream(); }
+
  private:
   core::Stream<bool> send(const RestoreStep& step);
 
@@ -80,6 +85,7 @@ class SnapshotService {
   SoundPadAssignService& assign_;
   ParameterChangeService& changes_;
   AudioIfModeInterruptionService& interruption_;
+  core::EventSubject<core::Unit> onRestored_;
 };
 
 }  // namespace providers

@@ -30,7 +30,7 @@ constexpr double cornerRadius = 4.0;
 // under it, each centred in half the width.
 class EffectPanel final : public QWidget {
  public:
-  EffectPanel(const EffectType& type, std::array<AppDial*, 2> dials, QWidget* parent) : QWidget(parent) {
+  EffectPanel(const EffectType& type, std::array<QWidget*, 2> dials, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -41,7 +41,7 @@ class EffectPanel final : public QWidget {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    for (AppDial* dial : dials) row->addWidget(dial, 1, Qt::AlignCenter);
+    for (QWidget* dial : dials) row->addWidget(dial, 1, Qt::AlignCenter);
     column->addLayout(row, 1);
   }
 
@@ -82,13 +82,25 @@ EffectParameterDialog::EffectParameterDialog(providers::EfxParamService& params,
   }
   const auto& types = effectTypes();
   for (std::size_t effect = 0; effect < types.size(); ++effect) {
-    std::array<AppDial*, 2> pair{};
+    std::array<QWidget*, 2> pair{};
     for (std::size_t param = 0; param < pair.size(); ++param) {
       const int position = effectPosition(effect, param);
       auto* label = textLabel(14, AppColors::value, QFont::Normal, nullptr, types[effect].params[param].name);
-      pair[param] = dials_[static_cast<std::size_t>(position)] = new AppDial(AppDialConfig{}, label);
+      auto* dial = dials_[static_cast<std::size_t>(position)] = new AppDial(AppDialConfig{}, label);
       // Named by its label ("DECAY"); which effect it belongs to is told after.
-      pair[param]->textField()->setAccessibleDescription(QString::fromStdString(types[effect].typeName));
+      dial->textField()->setAccessibleDescription(QString::fromStdString(types[effect].typeName));
+      // The range and unit under the name, so a typed value can be put right.
+      const std::string range = effectDial(state_->values().value(), position).rangeText;
+      auto* rangeLabel = textLabel(11, AppColors::label, QFont::Normal, nullptr, range);
+      rangeLabel->setAlignment(Qt::AlignCenter);
+      ranges_[static_cast<std::size_t>(position)] = rangeLabel;
+      auto* cell = new QWidget;
+      auto* stack = new QVBoxLayout(cell);
+      stack->setContentsMargins(0, 0, 0, 0);
+      stack->setSpacing(0);
+      stack->addWidget(dial, 0, Qt::AlignHCenter);
+      stack->addWidget(rangeLabel, 0, Qt::AlignHCenter);
+      pair[param] = cell;
     }
     panels[effect < leftColumnEffects ? 0 : 1]->addWidget(new EffectPanel(types[effect], pair, content()), 1);
   }
@@ -97,6 +109,13 @@ EffectParameterDialog::EffectParameterDialog(providers::EfxParamService& params,
   const std::size_t rightEffects = types.size() - leftColumnEffects;
   for (std::size_t filler = rightEffects; filler < leftColumnEffects; ++filler)
     panels[1]->addWidget(new QWidget(content()), 1);
+
+  // What a typed value out of range became, beside OK.
+  notice_ = textLabel(12, AppColors::value, QFont::Normal, buttonRow());
+  notice_->setAccessibleName("What the last typed value became");
+  if (auto* row = qobject_cast<QHBoxLayout*>(buttonRow()->layout())) row->insertWidget(0, notice_, 0, Qt::AlignBottom);
+  listen(this, state_->notice(), "Listening to the effect parameters",
+         [this](const std::string& text) { notice_->setText(QString::fromStdString(text)); });
 
   present(state_->values().value());
   listen(this, state_->values(), "Listening to the effect parameters", [this](const providers::EfxParams& values) { present(values); });

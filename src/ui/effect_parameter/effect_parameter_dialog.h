@@ -8,6 +8,8 @@
 #include "ui/effect_parameter/effect_parameter_state.h"
 #include "ui/shared/dialog/app_content_dialog.h"
 
+class QLabel;
+
 namespace ui {
 
 class AppDial;
@@ -34,13 +36,19 @@ class EffectParameterDialog : public AppContentDialog {
   // The dial of list position `position` (2 × effect + parameter).
   AppDial* dial(int position) const { return dials_.at(static_cast<std::size_t>(position)); }
   AppImageButton* okButton() const { return ok_; }
+  // The range and unit under the dial of `position` ("10–2000 ms").
+  QLabel* range(int position) const { return ranges_.at(static_cast<std::size_t>(position)); }
+  // What the last typed value out of range was set to; empty when none.
+  QLabel* notice() const { return notice_; }
 
  private:
   void present(const providers::EfxParams& values);
 
   std::unique_ptr<EffectParameterDialogState> state_;
   std::array<AppDial*, 10> dials_{};
+  std::array<QLabel*, 10> ranges_{};
   AppImageButton* ok_;
+  QLabel* notice_ = nullptr;
 };
 
 }  // namespace ui

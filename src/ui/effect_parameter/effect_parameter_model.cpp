@@ -2,28 +2,61 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <system_error>
 
 namespace ui {
 
 const std::array<EffectType, 5>& effectTypes() {
   static const std::array<EffectType, 5> types{{
-      {"Hall", {{{"DECAY", 0, 100}, {"TONE", 0, 100}}}},
-      {"Room", {{{"DECAY", 0, 100}, {"TONE", 0, 100}}}},
-      {"Spring", {{{"DWELL", 0, 100}, {"TONE", 0, 100}}}},
-      {"Delay", {{{"TIME", 10, 2000}, {"FEEDBACK", 0, 100}}}},
-      {"Echo", {{{"TIME", 10, 2000}, {"REPEAT", 0, 100}}}},
+      {"Hall", {{{"DECAY", 0, 100, ""}, {"TONE", 0, 100, ""}}}},
+      {"Room", {{{"DECAY", 0, 100, ""}, {"TONE", 0, 100, ""}}}},
+      {"Spring", {{{"DWELL", 0, 100, ""}, {"TONE", 0, 100, ""}}}},
+      {"Delay", {{{"TIME", 10, 2000, "ms"}, {"FEEDBACK", 0, 100, ""}}}},
+      {"Echo", {{{"TIME", 10, 2000, "ms"}, {"REPEAT", 0, 100, ""}}}},
   }};
   return types;
 }
 
 std::size_t digitCount(int max) { return std::to_string(max).size(); }
 
-EffectDial effectDial(const providers::EfxParams& values, int position) {
+namespace {
+
+const EffectParam& paramAt(int position) {
   const auto index = static_cast<std::size_t>(position);
-  const EffectParam& param = effectTypes().at(index / 2).params.at(index % 2);
-  const int value = values.at(index);
-  return {position, param.name, value, param.min, param.max, std::to_string(value), digitCount(param.max)};
+  return effectTypes().at(index / 2).params.at(index % 2);
+}
+
+std::string withUnit(const std::string& number, const EffectParam& param) {
+  return param.unit.empty() ? number : number + " " + param.unit;
+}
+
+}  // namespace
+
+EffectDial effectDial(const providers::EfxParams& values, int position) {
+  const EffectParam& param = paramAt(position);
+  const int value = values.at(static_cast<std::size_t>(position));
+  return {position,
+          param.name,
+          value,
+          param.min,
+          param.max,
+          std::to_string(value),
+          digitCount(param.max),
+          withUnit(std::to_string(param.min) + "\u2013" + std::to_string(param.max), param)};
+}
+
+std::string clampedText(int position, const std::string& text) {
+  const EffectParam& param = paramAt(position);
+  // Told only for a number out of range: submittedValue() then gives an end.
+  const int below = param.min - 1;
+  const int set = submittedValue(text, below, param.min, param.max);
+  if (set == below) return {};
+  const int asTyped = submittedValue(text, below, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  if (asTyped == set) return {};
+  const auto type = static_cast<std::size_t>(position) / 2;
+  return effectTypes().at(type).typeName + " " + param.name + " goes from " + std::to_string(param.min) + " to " +
+         withUnit(std::to_string(param.max), param) + ": " + text + " was set to " + std::to_string(set) + ".";
 }
 
 int submittedValue(const std::string& text, int shown, int min, int max) {

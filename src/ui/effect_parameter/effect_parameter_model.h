@@ -14,6 +14,7 @@ struct EffectParam {
   std::string name;  // under its dial
   int min;
   int max;
+  std::string unit;  // "ms" for a time, empty for a plain amount
 };
 
 struct EffectType {
@@ -46,6 +47,7 @@ struct EffectDial {
   int max = 0;
   std::string text;           // the value in decimal
   std::size_t maxDigits = 0;  // typing takes at most these many digits
+  std::string rangeText;      // under the name: "0–100", "10–2000 ms"
   friend bool operator==(const EffectDial&, const EffectDial&) = default;
 };
 
@@ -55,5 +57,10 @@ EffectDial effectDial(const providers::EfxParams& values, int position);
 // What typed text sets: the decimal number clamped to min..max, or `shown` (the value
 // the dial shows) when the text is not a number, such as an empty field.
 int submittedValue(const std::string& text, int shown, int min, int max);
+
+// What the dialog says when typed text was a number outside the dial's range and was
+// set to the nearest end ("Delay TIME goes from 10 to 2000 ms: 9999 was set to 2000.");
+// empty when the text was in range or no number.
+std::string clampedText(int position, const std::string& text);
 
 }  // namespace ui

@@ -14,11 +14,14 @@ EffectParameterDialogState::EffectParameterDialogState(providers::EfxParamServic
 
 void EffectParameterDialogState::change(int position, int value) {
   // Handed over at once; the service logs a message that could not be sent.
+  if (!notice_.value().empty()) notice_.add({});
   history_.updateEfxParam(position, value);
 }
 
 void EffectParameterDialogState::submit(int position, const std::string& text) {
   const EffectDial shown = dial(position);
+  const std::string told = clampedText(position, text);
+  if (told != notice_.value()) notice_.add(told);
   history_.updateEfxParam(position, submittedValue(text, shown.value, shown.min, shown.max));
 }
 

@@ -32,13 +32,17 @@ class EffectParameterDialogState {
   // A drag step on the dial of `position` reached `value` (already within its range).
   void change(int position, int value);
   // The user typed `text` into the dial of `position`: a number is clamped to the
-  // parameter's range, anything else sends the value shown again.
+  // parameter's range (and notice() says so), anything else sends the value shown again.
   void submit(int position, const std::string& text);
+  // What the last typed value became when it was out of range (clampedText); emptied by
+  // the next edit.
+  core::ValueStream<std::string> notice() const { return notice_.stream(); }
 
  private:
   providers::EfxParamService& params_;
   providers::EditHistoryService& history_;
   core::ValueHolder<providers::EfxParams> values_;
+  core::ValueHolder<std::string> notice_{{}};
   core::SubscriptionBag subscriptions_;  // last: cancelled first
 };
 

@@ -4,6 +4,9 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPalette>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -26,6 +29,7 @@
 #include "ui/shared/text_label.h"
 #include "ui/shared/widget_subscription.h"
 #include "ui/snapshot/snapshot_flow.h"
+#include "ui/sound_pad/sound_pad.h"
 
 namespace ui {
 
@@ -76,11 +80,11 @@ MainHeader::MainHeader(QWidget* parent)
     : QWidget(parent),
       versionText_(textLabel(12, AppColors::value, QFont::Normal, this)),
       connectedLabel_(new AssetImage(path(AppImages::connectedLabelOff), this)),
-      backupButton_(new ElevatedButton("Backup", this)),
-      restoreButton_(new ElevatedButton("Restore", this)),
-      historyText_(textLabel(12, AppColors::value, QFont::Normal, this)),
-      undoButton_(new ElevatedButton("Undo", this)),
-      redoButton_(new ElevatedButton("Redo", this)),
+      backupButton_(new ElevatedButton("BACKUP", this)),
+      restoreButton_(new ElevatedButton("RESTORE", this)),
+      historyText_(new ElidedTextLabel(12, AppColors::value, this)),
+      undoButton_(new ElevatedButton("UNDO", this)),
+      redoButton_(new ElevatedButton("REDO", this)),
       monitorButton_(new AppImageButton(path(AppImages::midiMonitorButtonOff),
                                         AppImageButtonOptions{path(AppImages::midiMonitorButtonOn), monitorButtonWidth,
                                                               fileTransferHeight, false, false, nullptr},
@@ -94,6 +98,14 @@ MainHeader::MainHeader(QWidget* parent)
                                                                    nullptr},
                                              this)) {
   setFixedHeight(rowHeight);
+  // Every button of the header prints its caption as the panel's keys do (MIDI MONITOR,
+  // FILE TRANSFER): capitals in the keys' bold, letter-spaced type, at their height.
+  QFont keyCaption = appFont(11, QFont::Bold);
+  keyCaption.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+  for (ElevatedButton* key : {undoButton_, redoButton_, backupButton_, restoreButton_}) {
+    key->setFont(keyCaption);
+    key->setFixedHeight(fileTransferHeight);
+  }
 
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(headerSidePadding, 0, headerSidePadding, 0);
@@ -105,8 +117,10 @@ MainHeader::MainHeader(QWidget* parent)
   row->addWidget(versionText_, 0, Qt::AlignVCenter);
   row->addSpacing(24);
   row->addWidget(connectedLabel_, 0, Qt::AlignVCenter);
-  row->addStretch(1);
-  row->addWidget(historyText_, 0, Qt::AlignVCenter);
+  row->addSpacing(16);
+  // The free room of the row, the text standing at its right end beside Undo.
+  historyText_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(historyText_, 1, Qt::AlignVCenter);
   row->addSpacing(8);
   row->addWidget(undoButton_, 0, Qt::AlignVCenter);
   row->addSpacing(8);
@@ -169,7 +183,7 @@ void MainHeader::presentHistory(const providers::EditHistoryView& view) {
   redoButton_->setAccessibleDescription(QString::fromStdString(view.redo.value_or("")));
 }
 
-void MainHeader::showHistoryMessage(const std::string& text) { historyText_->setText(QString::fromStdString(text)); }
+void MainHeader::showHistoryMessage(const std::string& text) { historyText_->setWholeText(QString::fromStdString(text)); }
 
 Main::Main(core::ServiceContainer& services, QWidget* parent)
     : QWidget(parent),
@@ -179,6 +193,8 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
       header_(new MainHeader(this)),
       content_(new MainContent(SettingsServices::of(services), SoundPadServices::of(services))),
       backdrop_(new Backdrop(true, content_, this)),
+      scroll_(new QScrollArea(this)),
+      waitingNotice_(textLabel(16, AppColors::value, QFont::Medium, backdrop_)),
       overlay_(nullptr),
       dialogs_(nullptr) {
   setMinimumSize(minimumWindowSize);
@@ -191,7 +207,30 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(header_);
-  column->addWidget(backdrop_, 1);
+  // Below its natural size the body scrolls; the header stays.
+  backdrop_->setMinimumSize(naturalSize.width(), naturalSize.height() - MainHeader::rowHeight);
+  scroll_->setWidget(backdrop_);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scroll_->viewport()->setPalette(palette);
+  scroll_->viewport()->setAutoFillBackground(true);
+  for (QScrollBar* bar : {scroll_->verticalScrollBar(), scroll_->horizontalScrollBar()}) {
+    bar->setStyleSheet(darkScrollBarStyle());
+    bar->setFocusPolicy(Qt::NoFocus);
+  }
+  column->addWidget(scroll_, 1);
+
+  // Not dimmed with the body, and no obstacle to the pointer.
+  waitingNotice_->setAlignment(Qt::AlignCenter);
+  waitingNotice_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  waitingNotice_->setAutoFillBackground(true);
+  QPalette noticePalette = waitingNotice_->palette();
+  noticePalette.setColor(QPalette::Window, appColor(AppColors::panelRaised));
+  waitingNotice_->setPalette(noticePalette);
+  waitingNotice_->setContentsMargins(24, 14, 24, 14);
+  waitingNotice_->hide();
+  content_->soundPad()->installEventFilter(this);
 
   const DialogTexts overlayTexts = fileTransferOverlayTexts();
   AppMessageDialogOptions overlay;
@@ -260,6 +299,21 @@ void Main::toggleMonitor() {
   }
   monitor_ = new MidiMonitorWindow(traffic_, this);
   monitor_->setAttribute(Qt::WA_DeleteOnClose);
+  // Beside the editor, or where there is no room for that, below its header.
+  if (const QScreen* screen = window()->screen()) {
+    const QRect frame = window()->frameGeometry();
+    const QRect area = screen->availableGeometry();
+    const int headerBottom = mapToGlobal(QPoint(0, MainHeader::rowHeight)).y();
+    const ScreenRect place =
+        monitorPlacement({frame.left(), frame.top(), frame.width(), frame.height()}, headerBottom,
+                         {area.left(), area.top(), area.width(), area.height()},
+                         MidiMonitorWindow::defaultSize.width(), MidiMonitorWindow::defaultSize.height());
+    // Its frame will be as the editor's: the content gets what the frame leaves.
+    const QRect inner = window()->geometry();
+    const QSize frameExtra(frame.width() - inner.width(), frame.height() - inner.height());
+    monitor_->resize(place.width - frameExtra.width(), place.height - frameExtra.height());
+    monitor_->move(place.left, place.top);
+  }
   connect(monitor_.data(), &QObject::destroyed, header_, [header = header_] { header->setMonitorOpen(false); });
   header_->setMonitorOpen(true);
   monitor_->show();
@@ -270,6 +324,27 @@ void Main::toggleMonitor() {
 void Main::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   placeOverlay();
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_->soundPad() && (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+                                          event->type() == QEvent::LayoutRequest))
+    placeWaitingNotice();
+  return QWidget::eventFilter(watched, event);
+}
+
+// In the sound pad panel's empty part between its rows and its footer: it hides none of
+// the rows, and scrolls with the body.
+void Main::placeWaitingNotice() {
+  if (waitingNotice_->isHidden()) return;
+  SoundPad* pads = content_->soundPad();
+  if (pads->layout() != nullptr) pads->layout()->activate();
+  const QRect free = pads->freeArea();
+  const QSize box = waitingNotice_->sizeHint().boundedTo(QSize(free.width() - 16, free.height()));
+  const QPoint topLeft = pads->mapTo(backdrop_, QPoint(free.left() + (free.width() - box.width()) / 2,
+                                                       free.top() + (free.height() - box.height()) / 2));
+  waitingNotice_->setGeometry(QRect(topLeft, box));
+  waitingNotice_->raise();
 }
 
 bool Main::focusNextPrevChild(bool next) { return moveFocusWithin(*this, next) || QWidget::focusNextPrevChild(next); }
@@ -283,6 +358,9 @@ void Main::present(const MainView& view) {
   header_->present(view);
   content_->present(view);
   backdrop_->setBlocked(view.flags.contentBlocked);
+  waitingNotice_->setText(QString::fromStdString(view.waitingText));
+  waitingNotice_->setVisible(!view.waitingText.empty());
+  placeWaitingNotice();
   overlay_->setVisible(view.fileTransferOn);
   if (view.fileTransferOn) {
     placeOverlay();

@@ -10,6 +10,7 @@
 #include "ui/main/main_state.h"
 
 class QLabel;
+class QScrollArea;
 
 namespace ui {
 
@@ -20,6 +21,7 @@ class AppMessageDialogContainer;
 class AssetImage;
 class Backdrop;
 class DialogStack;
+class ElidedTextLabel;
 class MessageDialog;
 class MainContent;
 class MidiMonitorWindow;
@@ -60,14 +62,14 @@ class MainHeader : public QWidget {
   // Undo (Ctrl+Z) and redo (Ctrl+Shift+Z, Ctrl+Y) of the user's edits.
   ElevatedButton* undoButton() const { return undoButton_; }
   ElevatedButton* redoButton() const { return redoButton_; }
-  QLabel* historyText() const { return historyText_; }
+  ElidedTextLabel* historyText() const { return historyText_; }
 
  private:
   QLabel* versionText_;
   AssetImage* connectedLabel_;
   ElevatedButton* backupButton_;
   ElevatedButton* restoreButton_;
-  QLabel* historyText_;
+  ElidedTextLabel* historyText_;
   ElevatedButton* undoButton_;
   ElevatedButton* redoButton_;
   AppImageButton* monitorButton_;
@@ -90,10 +92,13 @@ class MainHeader : public QWidget {
 // its own. `services` outlives it. UI thread only.
 class Main : public QWidget, private MainScreen {
  public:
-  // The smallest the window can be: both panels hold every row of either model. The
-  // MirelMax needs both the widest pad rows (the sound pad panel's 733 beside the
-  // settings column's 502 and the gaps) and the tallest settings column (17 rows).
-  static constexpr QSize minimumWindowSize{1259, 766};
+  // The smallest size at which the body shows whole: both panels hold every row of
+  // either model. The MirelMax needs both the widest pad rows (the sound pad panel's 733
+  // beside the settings column's 502 and the gaps) and the tallest settings column (17
+  // rows). Below it the body scrolls under the header, which stays.
+  static constexpr QSize naturalSize{1259, 766};
+  // The smallest the window can be: the header whole and a little of the body.
+  static constexpr QSize minimumWindowSize{1180, 300};
 
   explicit Main(core::ServiceContainer& services, QWidget* parent = nullptr);
   ~Main() override;
@@ -101,6 +106,12 @@ class Main : public QWidget, private MainScreen {
   const MainView& view() const { return state_->view(); }
   MainHeader* header() const { return header_; }
   Backdrop* backdrop() const { return backdrop_; }
+  // The body's scroll area, around the backdrop: it scrolls when the window is smaller
+  // than naturalSize.
+  QScrollArea* bodyScroll() const { return scroll_; }
+  // What the dimmed body says to do while there is no device to edit (MainView's
+  // waitingText), beside the pads' rows, undimmed; hidden when there is nothing to say.
+  QLabel* waitingNotice() const { return waitingNotice_; }
   MainContent* content() const { return content_; }
   // Shown only while the device is in file transfer mode.
   AppMessageDialogContainer* fileTransferOverlay() const { return overlay_; }
@@ -136,6 +147,8 @@ class Main : public QWidget, private MainScreen {
   void closeLinkNotice() override;
 
   void placeOverlay();
+  void placeWaitingNotice();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   MainServices services_;
   providers::TrafficTap& traffic_;
@@ -144,6 +157,8 @@ class Main : public QWidget, private MainScreen {
   MainHeader* header_;
   MainContent* content_;
   Backdrop* backdrop_;
+  QScrollArea* scroll_;
+  QLabel* waitingNotice_;
   AppMessageDialogContainer* overlay_;
   DialogStack* dialogs_;
   QPointer<MessageDialog> linkNotice_;

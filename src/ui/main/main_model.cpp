@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 
 namespace ui {
 
@@ -53,6 +54,8 @@ DeviceErrorDialog deviceErrorDialog(int errorType) { return rowOf(errorType).dia
 
 DialogTexts deviceErrorTexts(int errorType) {
   const ErrorRow& row = rowOf(errorType);
+  // A code without words of its own names itself, so the user has something to report.
+  if (*row.message == '\0') return {row.title, "The Mirel reported error " + std::to_string(errorType) + "."};
   return {row.title, row.message};
 }
 
@@ -84,7 +87,29 @@ DialogTexts fileTransferOverlayTexts() {
           "\"Exit File Transfer\" button."};
 }
 
+std::string waitingText(bool initialized, bool interrupted) {
+  if (!initialized) return "Waiting for the Mirel \u2014 connect it by USB and switch it on";
+  if (interrupted) return "The Mirel is restarting its USB audio \u2014 the editor reconnects when it is back";
+  return {};
+}
+
 int panelTopSpace(midi::DeviceType type) { return type == midi::DeviceType::mirelMax ? 14 : 27; }
+
+ScreenRect monitorPlacement(const ScreenRect& editor, int headerBottom, const ScreenRect& area, int width, int height) {
+  constexpr int gap = 8;
+  const int w = std::min(width, area.width);
+  const int areaRight = area.left + area.width;
+  const int areaBottom = area.top + area.height;
+  const auto besideAt = [&](int left) {
+    const int h = std::min(height, area.height);
+    const int top = std::clamp(editor.top, area.top, areaBottom - h);
+    return ScreenRect{left, top, w, h};
+  };
+  if (editor.left + editor.width + gap + w <= areaRight) return besideAt(editor.left + editor.width + gap);
+  if (editor.left - gap - w >= area.left) return besideAt(editor.left - gap - w);
+  const int top = std::clamp(headerBottom + gap, area.top, areaBottom);
+  return {areaRight - w, top, w, std::max(0, std::min(height, areaBottom - top))};
+}
 
 DialogTexts linkProblemTexts(providers::LinkProblem problem) {
   switch (problem) {

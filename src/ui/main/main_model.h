@@ -26,9 +26,10 @@ struct DialogTexts {
   friend bool operator==(const DialogTexts&, const DialogTexts&) = default;
 };
 
-// The title and message every dialog showing this error uses. A code the editor does
-// not know reads "Error" with an empty message. Code 14 has none (the SD card test
-// dialog words its own question): it reads as an unknown code.
+// The title and message every dialog showing this error uses. A code the editor has no
+// words for reads "Error", and one with a title alone keeps it; either way the message
+// names the code ("The Mirel reported error 11."), which the user can report. Code 14
+// has none (the SD card test dialog words its own question): it reads as an unknown code.
 DialogTexts deviceErrorTexts(int errorType);
 
 // Which parts of the main screen take input.
@@ -74,8 +75,30 @@ std::string fileTransferQuestion(bool isOn);
 // name stands on one line.
 DialogTexts fileTransferOverlayTexts();
 
+// What the dimmed body tells while there is no device to edit: what to do while none
+// is initialized, what is going on while its USB audio interface restarts; empty once
+// the panels can be edited (or only file transfer mode blocks them: its box says so).
+std::string waitingText(bool initialized, bool interrupted);
+
 // The space the panels leave above their titles: a MirelMax has more rows to fit.
 int panelTopSpace(midi::DeviceType type);
+
+// A rectangle on the desktop, in pixels (a multi-monitor desktop may have negative or
+// offset origins).
+struct ScreenRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+// Where the MIDI monitor window opens (its frame), `width` x `height` at most: beside the
+// editor's window `editor` (right of it, else left of it) within the screen's free
+// `area`; where neither side has the room, at the area's right edge below the editor's
+// header (whose bottom edge is at `headerBottom`), shortened to fit, so it never hides
+// the header's buttons.
+ScreenRect monitorPlacement(const ScreenRect& editor, int headerBottom, const ScreenRect& area, int width, int height);
 
 // The notice the main screen shows for a problem: what is wrong and what to do.
 DialogTexts linkProblemTexts(providers::LinkProblem problem);

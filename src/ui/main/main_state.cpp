@@ -78,6 +78,7 @@ void MainState::build() {
 void MainState::rebuild() {
   view_.flags = mainFlags(view_.initialized, view_.interrupted, view_.fileTransferOn);
   view_.fileTransferButton = fileTransferButton(fileTransferStatus_, view_.flags.headerDisabled);
+  view_.waitingText = waitingText(view_.initialized, view_.interrupted);
   screen_.present(view_);
 }
 

@@ -49,6 +49,8 @@ struct MainView {
   std::string deviceVersionText;
   bool isMax = false;
   int panelTopSpace = ui::panelTopSpace(midi::DeviceType::mirel);
+  // Shown over the dimmed body, outside its rows, while there is no device to edit.
+  std::string waitingText = ui::waitingText(false, false);
   friend bool operator==(const MainView&, const MainView&) = default;
 };
 

@@ -8,6 +8,8 @@
 #include "ui/midi_cc_mapping/midi_cc_mapping_state.h"
 #include "ui/shared/dialog/app_content_dialog.h"
 
+class QLabel;
+
 namespace ui {
 
 class AppImageButton;
@@ -15,10 +17,11 @@ class MidiCCMappingGridList;
 
 // Shows the MIDI control change number of every mappable mixer parameter and lets the
 // user pick another (or "Not Mapped"); each pick goes to the device at once. The editing
-// dialog frame titled "MIDI PARAMETER MAPPING", 590 high: the grid, "DEFAULT SETTINGS"
-// at the left (loads the device's defaults, which reach the device with the next pick),
-// "OK" (keeps the picks, one step to undo) and "CANCEL" (sends back the mapping the dialog opened with) at
-// the right. Opening it keeps the mapping to go back to. What it shows follows the
+// dialog frame titled "MIDI PARAMETER MAPPING", 590 high: the grid, "Default Settings"
+// at the left (loads the device's defaults into the grid), beside it what the last pick
+// took from another parameter, and "OK" (sends the defaults when they were loaded, and
+// keeps the picks, one step to undo) and "Cancel" (sends back the mapping the dialog
+// opened with) at the right. Opening it keeps the mapping to go back to. What it shows follows the
 // device while it is open. The services outlive it. UI thread only.
 class MidiCCMappingDialog : public AppContentDialog {
  public:
@@ -38,6 +41,8 @@ class MidiCCMappingDialog : public AppContentDialog {
   AppImageButton* defaultButton() const { return default_; }
   AppImageButton* okButton() const { return ok_; }
   AppImageButton* cancelButton() const { return cancel_; }
+  // Which parameter the last pick took its number from; empty when none.
+  QLabel* notice() const { return notice_; }
 
  private:
   void accept();
@@ -48,6 +53,7 @@ class MidiCCMappingDialog : public AppContentDialog {
   AppImageButton* default_;
   AppImageButton* ok_;
   AppImageButton* cancel_;
+  QLabel* notice_ = nullptr;
 };
 
 }  // namespace ui

@@ -75,4 +75,27 @@ MidiCCMappingView midiCCMappingView(const std::vector<int>& numbers, midi::Devic
   return view;
 }
 
+std::string midiCCParameterText(midi::DeviceType type, int position) {
+  const auto& groups = midiCCParameterTable(type);
+  const int channels = type.channelCount();
+  if (position < 0 || channels <= 0) return {};
+  const auto g = static_cast<std::size_t>(position / channels);
+  const auto slot = static_cast<std::size_t>(position % channels);
+  if (g >= groups.size() || slot >= groups[g].size() || !groups[g][slot]) return {};
+  const MidiCCParameter& parameter = *groups[g][slot];
+  // A channel's group names its parameter in the first slot only; a global one in each.
+  const std::string name = parameter.paramName.empty() && groups[g][0] ? groups[g][0]->paramName : parameter.paramName;
+  return parameter.ch.empty() ? name : name + " " + parameter.ch;
+}
+
+std::string midiCCTakenText(const std::vector<int>& numbers, midi::DeviceType type, int position, int number) {
+  if (number == 0) return {};
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (static_cast<int>(i) == position || numbers[i] != number) continue;
+    return "CC#" + std::to_string(number) + " now controls " + midiCCParameterText(type, position) + ";\n" +
+           midiCCParameterText(type, static_cast<int>(i)) + " is no longer mapped.";
+  }
+  return {};
+}
+
 }  // namespace ui

@@ -58,6 +58,17 @@ struct MidiCCMappingView {
 
 MidiCCMappingView midiCCMappingView(const std::vector<int>& numbers, midi::DeviceType type);
 
+// The parameter at list position `position` as the user reads it: its group's name and
+// its channel ("LEVEL CH 1", "MONO x2 CH 3", "USB 1/2"); empty for an empty slot or a
+// position the model lacks.
+std::string midiCCParameterText(midi::DeviceType type, int position);
+
+// What the dialog says after the user picks `number` for `position` in `numbers`: which
+// parameter the number was taken from ("CC#7 now controls PAN CH 2;\nLEVEL CH 1 is no
+// longer mapped."), the other parameter may be scrolled out of view. Empty when no other
+// position had the number (and for "Not Mapped", which takes nothing).
+std::string midiCCTakenText(const std::vector<int>& numbers, midi::DeviceType type, int position, int number);
+
 // What the dialog tells when the device did not answer the Default button with its
 // default list: the list shown is unchanged.
 inline constexpr std::string_view defaultFailedTitle = "Default Not Loaded";

@@ -1,6 +1,7 @@
 #include "ui/midi_cc_mapping/midi_cc_mapping_state.h"
 
 #include "core/log.h"
+#include "core/log_failure.h"
 
 namespace ui {
 
@@ -19,19 +20,34 @@ MidiCCMappingDialogState::MidiCCMappingDialogState(providers::MidiCCMappingServi
 }
 
 void MidiCCMappingDialogState::pick(int position, int number) {
-  // Handed over at once; the service logs a message that could not be sent.
+  // Handed over at once (the whole list, defaults included); the service logs a
+  // message that could not be sent.
+  defaultsUnsent_ = false;
+  const std::vector<int>& numbers = mapping_.data().value();
+  if (position >= 0 && static_cast<std::size_t>(position) < numbers.size())
+    notice_.add(midiCCTakenText(numbers, view_.value().type, position, number));
   mapping_.update(number, position);
 }
 
 void MidiCCMappingDialogState::setDefault() {
+  notice_.add({});
   // The default list itself arrives through the service's list; the service logs a
   // failure, and the user is told while the dialog is open.
-  requests_.add(mapping_.setDefault().listen([](const core::Unit&) {},
+  requests_.add(mapping_.setDefault().listen([this](const core::Unit&) { defaultsUnsent_ = true; },
                                              [this](const core::Error&) { defaultFailed_.add(core::Unit{}); }));
 }
 
-void MidiCCMappingDialogState::cancel() { mapping_.reset(); }
+void MidiCCMappingDialogState::cancel() {
+  defaultsUnsent_ = false;
+  mapping_.reset();
+}
 
-void MidiCCMappingDialogState::accept() { history_.recordMidiCcMap(opened_); }
+void MidiCCMappingDialogState::accept() {
+  if (defaultsUnsent_) {
+    defaultsUnsent_ = false;
+    core::launchLogged(mapping_.update(mapping_.data().value()), "Sending the default MIDI CC mapping");
+  }
+  history_.recordMidiCcMap(opened_);
+}
 
 }  // namespace ui

@@ -23,4 +23,11 @@ std::string remainingRecTimeText(const std::optional<providers::SdCardInfo>& inf
   return info ? info->remainingTimeStr() : std::string(noRecTimeText);
 }
 
+AudioIfModeQuestion audioIfModeQuestion(int value) {
+  const std::string mode = value != 0 ? "Stereo Mix" : "Multi Track";
+  return {"Switch to " + mode + "?",
+          "Switching the audio interface mode restarts the Mirel's USB audio:\n"
+          "recording software using it loses it for a few seconds."};
+}
+
 }  // namespace ui

@@ -30,4 +30,16 @@ std::string sdCardText(const std::optional<providers::SdCardInfo>& info);
 // status ("5:03:09"); noRecTimeText before the first report.
 std::string remainingRecTimeText(const std::optional<providers::SdCardInfo>& info);
 
+// The question asked before the audio interface mode changes: the device restarts its
+// USB audio interface, so a recording program using it as its sound card loses it for
+// a few seconds. `value` is the mode chosen (1 stereo mix, 0 multi track).
+struct AudioIfModeQuestion {
+  std::string title;
+  std::string message;
+  friend bool operator==(const AudioIfModeQuestion&, const AudioIfModeQuestion&) = default;
+};
+AudioIfModeQuestion audioIfModeQuestion(int value);
+// The button that goes ahead; the other is "Cancel", which leaves everything as it was.
+inline constexpr std::string_view audioIfModeConfirmText = "Switch";
+
 }  // namespace ui

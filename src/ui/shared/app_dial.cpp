@@ -73,14 +73,17 @@ class DialControl final : public QWidget {
   }
 
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) lastY_ = event->position().y();
+    if (event->button() != Qt::LeftButton) return;
+    lastY_ = event->position().y();
+    // The dial's keys go to its field: a click on the dial gives it the focus.
+    if (!dial_->textField()->hasFocus()) dial_->textField()->setFocus(Qt::MouseFocusReason);
   }
   void mouseMoveEvent(QMouseEvent* event) override {
     if (!(event->buttons() & Qt::LeftButton)) return;
     const double y = event->position().y();
     const double dy = y - lastY_;
     lastY_ = y;
-    if (dy != 0.0) dial_->dragBy(dy);
+    if (dy != 0.0) dial_->dragBy(dy, event->modifiers().testFlag(Qt::ShiftModifier));
   }
   void mouseDoubleClickEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) dial_->startEditing();
@@ -147,8 +150,8 @@ void AppDial::showText() {
   field_->setText(QString::fromStdString(fieldText_));
 }
 
-void AppDial::dragBy(double dy) {
-  if (const auto next = drag_.update(dy, config_.value, config_.min, config_.max)) report(*next);
+void AppDial::dragBy(double dy, bool fine) {
+  if (const auto next = drag_.update(dy, config_.value, config_.min, config_.max, fine)) report(*next);
 }
 
 // What a drag step and a key report, clamped by the caller.

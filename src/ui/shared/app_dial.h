@@ -52,7 +52,7 @@ class AppDial : public QWidget {
  private:
   friend class DialControl;
   void showText();
-  void dragBy(double dy);
+  void dragBy(double dy, bool fine);
   void report(int value);
   // A key pressed on the field; true when the dial used it.
   bool onFieldKey(const QKeyEvent& key);

@@ -55,12 +55,13 @@ double calcRatio(int value, int min, int max) {
   return (static_cast<double>(clamped) - static_cast<double>(min)) / range;
 }
 
-std::optional<int> DialDrag::update(double dy, int value, int min, int max) {
-  accumulator_ -= dy;
-  const double x = accumulator_ * 1.3 * ((static_cast<double>(max) - static_cast<double>(min)) / 100.0);
-  if (std::abs(x) < 1.0) return std::nullopt;
-  const double step = std::trunc(x);
-  accumulator_ = x - step;
+std::optional<int> DialDrag::update(double dy, int value, int min, int max, bool fine) {
+  const double range = static_cast<double>(max) - static_cast<double>(min);
+  const double pixels = fine ? fineDragPixels : dragPixels;
+  accumulator_ -= dy * range / pixels;
+  if (std::abs(accumulator_) < 1.0) return std::nullopt;
+  const double step = std::trunc(accumulator_);
+  accumulator_ -= step;
   const double next = static_cast<double>(value) + step;
   return static_cast<int>(std::clamp(next, static_cast<double>(min), static_cast<double>(max)));
 }

@@ -38,14 +38,18 @@ double calcRatio(int value, int min, int max);
 inline constexpr double dialStartDegrees = 135.0;
 inline constexpr double dialSweepDegrees = 270.0;
 
-// The vertical drag of one dial. Dragging up counts positive; the sensitivity grows with
-// the range (1.3 steps per pixel for a range of 100). What is left below a whole step is
-// kept, scaled, for the next movement, across drags.
+// The vertical drag of one dial. Dragging up counts positive; dragPixels of movement
+// cross the whole range, whatever its size (so a 0-100 dial moves one step every two
+// pixels and a 10-2000 one about ten), and with Shift held `fine`ly, ten times slower.
+// What is left below a whole step is kept, in steps, for the next movement, across drags.
+inline constexpr double dragPixels = 200.0;
+inline constexpr double fineDragPixels = 2000.0;
+
 class DialDrag {
  public:
   // One drag update of `dy` pixels (screen y grows downwards). Returns the value to
   // report, clamped to [min, max], or none while the movement is below a whole step.
-  std::optional<int> update(double dy, int value, int min, int max);
+  std::optional<int> update(double dy, int value, int min, int max, bool fine = false);
   double accumulator() const { return accumulator_; }
 
  private:

@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "constants/app_images.h"
 #include "constants/app_styles.h"
@@ -42,6 +43,10 @@ class MenuRow final : public QWidget {
     setFixedSize(width, DropdownBase::rowHeight);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    // A label cut with an ellipsis shows whole under the pointer.
+    const QRect area = rect().adjusted(rowPadding, 0, -checkArea, 0);
+    const QFontMetrics metrics(appFont(13, checked_ ? QFont::Bold : QFont::Normal));
+    if (metrics.horizontalAdvance(label_) > area.width()) setToolTip(label_);
   }
 
   void setHighlighted(bool highlighted) {
@@ -288,7 +293,9 @@ DropdownBase::DropdownBase(DropdownMenuController& controller, AppDropdownOption
   controller.anchor_ = this;
   setFixedSize(sizeHint());
   setCursor(Qt::PointingHandCursor);
-  setFocusPolicy(Qt::TabFocus);
+  // Tab reaches it, and a click gives it the focus: the keys after a click act on what
+  // was clicked, never on a control used before.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 DropdownBase::~DropdownBase() {
@@ -303,7 +310,7 @@ QSize DropdownBase::sizeHint() const { return {options_.width.value_or(defaultWi
 
 void DropdownBase::openMenu() {
   if (isMenuOpen()) return;
-  auto* menu = new DropdownMenu(this, options_.menuWidth.value_or(options_.width.value_or(defaultWidth)));
+  auto* menu = new DropdownMenu(this, std::max(width(), options_.menuWidth.value_or(options_.width.value_or(defaultWidth))));
   menu_ = menu;
   menu->showUnder(*this);
 }
@@ -334,6 +341,7 @@ void DropdownBase::setEntries(std::vector<std::string> labels, std::optional<std
   checked_ = checked;
   const bool faceChanged = face != face_;
   face_ = std::move(face);
+  showWholeTextIfCut();
   update();
   if (faceChanged) notifyAccessibleValue(*this, accessibleValue());
   refillOpenMenu();
@@ -357,6 +365,23 @@ QRect DropdownBase::textArea() const {
 QString DropdownBase::shownFaceText() const {
   return QFontMetrics(appFont(13, QFont::Medium))
       .elidedText(QString::fromStdString(face_), Qt::ElideRight, textArea().width());
+}
+
+void DropdownBase::growUpTo(int maxWidth) {
+  const int width = options_.width.value_or(defaultWidth);
+  setMinimumWidth(width);
+  setMaximumWidth(std::max(width, maxWidth));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void DropdownBase::showWholeTextIfCut() {
+  const QString whole = QString::fromStdString(face_);
+  setToolTip(shownFaceText() == whole ? QString() : whole);
+}
+
+void DropdownBase::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  showWholeTextIfCut();
 }
 
 void DropdownBase::paintEvent(QPaintEvent*) {

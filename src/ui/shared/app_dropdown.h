@@ -47,7 +47,7 @@ struct AppDropdownOptions {
 // showing the chosen entry's label, cut with an ellipsis, or the hint), and the menu that
 // a click on the face opens under it (or closes when it is open).
 //
-// Tab reaches it (a click does not take the focus). Up and Down choose the entry before
+// Tab reaches it and a click gives it the focus. Up and Down choose the entry before
 // or after the chosen one, Home and End the first and the last, as choosing that row of
 // the menu does (nothing at an end, or without entries); Space, F4 and Alt+Down open the
 // menu. Assistive tools see a combo box whose value is the face's text.
@@ -68,8 +68,12 @@ class DropdownBase : public QWidget, public AccessibleControl {
   // when closed).
   std::size_t menuRowCount() const;
   std::optional<std::size_t> menuCheckedRow() const;
-  // The text on the face as drawn (with its ellipsis when cut).
+  // The text on the face as drawn (with its ellipsis when cut). A cut text is the
+  // face's tooltip, whole.
   QString shownFaceText() const;
+  // Lets the face grow with the room its layout gives it, from its width up to
+  // `maxWidth` (a long file name then needs no cut); the menu is at least as wide.
+  void growUpTo(int maxWidth);
   // Elements that replace the generated rows from now on (none: the rows again). An
   // open menu shows them at once, as it does new entries or a new value.
   void setMenuChildren(std::vector<MenuChildFactory> menuChildren);
@@ -89,12 +93,14 @@ class DropdownBase : public QWidget, public AccessibleControl {
   virtual void choose(std::size_t index) = 0;
 
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
   friend class DropdownMenu;
   QRect textArea() const;
+  void showWholeTextIfCut();
   void rowChosen(std::size_t index);
   void refillOpenMenu();
 

@@ -17,7 +17,9 @@ constexpr double cornerRadius = 6.0;
 
 AppImageButton::AppImageButton(std::string image, AppImageButtonOptions options, QWidget* parent)
     : QAbstractButton(parent), image_(std::move(image)), options_(std::move(options)) {
-  setFocusPolicy(Qt::TabFocus);
+  // Tab reaches it, and a click gives it the focus: the keys after a click act on what
+  // was clicked, never on a control used before.
+  setFocusPolicy(Qt::StrongFocus);
   setAccessibleName(assetText(shownImage()));
   setAttribute(Qt::WA_Hover);
   setFixedSize(sizeHint());

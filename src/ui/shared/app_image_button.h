@@ -18,8 +18,8 @@ struct AppImageButtonOptions {
 
 // A push button drawn by an image asset, with corners of 6. Shows `activeImage` while
 // active (when given), else `image`. Disabled, it is drawn at half opacity and ignores
-// clicks; enabled, a click calls onTap and a press lightens it. Tab reaches it (a click
-// does not take the focus), and Space or Enter presses it as a click does. Its
+// clicks; enabled, a click calls onTap and a press lightens it. Tab reaches it and a
+// click gives it the focus, and Space or Enter presses it as a click does. Its
 // accessible name is the caption printed in the image shown, until its owner names it.
 class AppImageButton : public QAbstractButton {
  public:

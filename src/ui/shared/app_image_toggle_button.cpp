@@ -16,7 +16,9 @@ AppImageToggleButton::AppImageToggleButton(std::vector<std::string> images, int 
     : QWidget(parent), images_(std::move(images)), selectedIndex_(selectedIndex), onChanged_(std::move(onChanged)) {
   setFixedSize(width, selectorHeight);
   setMouseTracking(true);
-  setFocusPolicy(Qt::TabFocus);
+  // Tab reaches it, and a click gives it the focus: the keys after a click act on what
+  // was clicked, never on a control used before.
+  setFocusPolicy(Qt::StrongFocus);
 }
 
 void AppImageToggleButton::setSelectedIndex(int selectedIndex) {

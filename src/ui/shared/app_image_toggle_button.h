@@ -15,7 +15,7 @@ namespace ui {
 // than the selected one reports its index. The selector never changes its own index; its
 // owner sets the new one once it is stored.
 //
-// Tab reaches it (a click does not take the focus). The arrow keys report the option
+// Tab reaches it and a click gives it the focus. The arrow keys report the option
 // beside the selected one (Left and Up the one before, Right and Down the one after),
 // Home and End the first and the last, as a click on that option does; at an end they
 // do nothing. Assistive tools see a combo box whose value is the selected option's

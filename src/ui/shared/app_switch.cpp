@@ -12,7 +12,9 @@ namespace ui {
 AppSwitch::AppSwitch(bool value, std::function<void()> onTap, QWidget* parent)
     : QAbstractButton(parent), value_(value), onTap_(std::move(onTap)) {
   setFixedSize(switchWidth, switchHeight);
-  setFocusPolicy(Qt::TabFocus);
+  // Tab reaches it, and a click gives it the focus: the keys after a click act on what
+  // was clicked, never on a control used before.
+  setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setCheckable(true);
   setChecked(value_);

@@ -6,7 +6,7 @@
 namespace ui {
 
 // An on/off switch drawn by the switch images, 41 x 24. A click calls onTap; the owner
-// decides the new value and sets it. Tab reaches it (a click does not take the focus),
+// decides the new value and sets it. Tab reaches it and a click gives it the focus,
 // and Space or Enter presses it as a click does. Assistive tools see a check box that
 // is checked while the switch is on.
 class AppSwitch : public QAbstractButton {

@@ -1,6 +1,7 @@
 #include "ui/shared/look.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QStyleFactory>
@@ -14,7 +15,10 @@
 
 // The resources are compiled into a static library; naming their initialiser here keeps
 // the linker from dropping them. It must be called from the global namespace.
-static void initMirelAssets() { Q_INIT_RESOURCE(mirel_assets); }
+static void initMirelAssets() {
+  Q_INIT_RESOURCE(mirel_assets);
+  Q_INIT_RESOURCE(mirel_app_icon);
+}
 
 namespace ui {
 
@@ -97,6 +101,14 @@ QPixmap assetPixmap(std::string_view assetPath, qreal devicePixelRatio) {
   return pixmap;
 }
 
+QIcon appIcon() {
+  loadAssets();
+  QIcon icon;
+  const QDir folder(QStringLiteral(":/assets/icons"));
+  for (const QString& file : folder.entryList({QStringLiteral("*.png")}, QDir::Files)) icon.addFile(folder.filePath(file));
+  return icon;
+}
+
 QString darkScrollAreaStyle() {
   return QStringLiteral(
       "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
@@ -104,6 +116,19 @@ QString darkScrollAreaStyle() {
       "QScrollBar::handle:vertical { background: #3A3D43; border-radius: 3px; min-height: 24px; }"
       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+}
+
+QString darkScrollBarStyle() {
+  return QStringLiteral(
+      "QScrollBar { background: #0E0F11; }"
+      "QScrollBar:vertical { width: 10px; margin: 2px 1px 2px 1px; }"
+      "QScrollBar:horizontal { height: 10px; margin: 1px 2px 1px 2px; }"
+      "QScrollBar::handle { background: #3A3D43; border-radius: 4px; }"
+      "QScrollBar::handle:hover { background: #4A4E55; }"
+      "QScrollBar::handle:vertical { min-height: 24px; }"
+      "QScrollBar::handle:horizontal { min-width: 24px; }"
+      "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+      "QScrollBar::add-page, QScrollBar::sub-page { background: none; }");
 }
 
 }  // namespace ui

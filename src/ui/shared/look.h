@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 #include <cstdint>
@@ -36,8 +37,15 @@ QString resourcePath(std::string_view assetPath);
 // such asset.
 QPixmap assetPixmap(std::string_view assetPath, qreal devicePixelRatio);
 
+// The application's icon (the one the desktop entry names) at every size the resources
+// hold, 16 to 256 pixels, for the window's title bar and task switcher.
+QIcon appIcon();
+
 // The style sheet of a scroll area whose rows lie on a surface of their own (a menu, a
 // dialog's grid): transparent, with a thin dark rail for its vertical scroll bar.
 QString darkScrollAreaStyle();
+// The same rails for a scroll area's own scroll bars, both directions (set on the bars,
+// so nothing inside the area takes a style sheet).
+QString darkScrollBarStyle();
 
 }  // namespace ui

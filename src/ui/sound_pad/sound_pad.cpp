@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "constants/app_images.h"
 #include "constants/app_styles.h"
@@ -38,8 +39,8 @@ SoundPad::SoundPad(SoundPadServices services, bool isMax, int topSpace, QWidget*
   footerRow->addStretch(1);
   footerRow->addWidget(footer_, 0, Qt::AlignBottom);
   footerRow->addSpacing(footerGap);
-  footerRow->addWidget(new AssetImage(std::string(AppImages::haldenLogo), QSize(logoWidth, logoHeight), this), 0,
-                       Qt::AlignBottom);
+  logo_ = new AssetImage(std::string(AppImages::haldenLogo), QSize(logoWidth, logoHeight), this);
+  footerRow->addWidget(logo_, 0, Qt::AlignBottom);
   column()->addLayout(footerRow);
   footer_->hide();
   buildRows();
@@ -61,6 +62,11 @@ void SoundPad::setModel(bool isMax, int topSpace) {
 void SoundPad::setFooterText(const std::string& text) {
   footer_->setText(QString::fromStdString(text));
   footer_->setVisible(!text.empty());
+}
+
+QRect SoundPad::freeArea() const {
+  const int top = body_->geometry().bottom() + 1;
+  return {0, top, width(), std::max(0, logo_->y() - top)};
 }
 
 void SoundPad::buildRows() {

@@ -44,6 +44,9 @@ class SoundPad : public Panel {
   // Null on a Mirel.
   AppImageToggleButton* midiClockSource() const { return clockSource_; }
   QLabel* footer() const { return footer_; }
+  // The empty part of the panel between the rows and the footer, in its coordinates
+  // (laid out as the panel stands now).
+  QRect freeArea() const;
   const SoundPadPanelState& state() const { return *state_; }
 
  private:
@@ -55,6 +58,7 @@ class SoundPad : public Panel {
   std::array<SoundPadRow*, soundPadCount> rows_{};
   AppImageToggleButton* clockSource_ = nullptr;
   QLabel* footer_;
+  AssetImage* logo_ = nullptr;
 };
 
 }  // namespace ui

@@ -33,7 +33,7 @@ void SoundPadButton::setEnabledForPress(bool enabled) {
   enabled_ = enabled;
   setCursor(enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
   // A dark pad plays nothing: Tab passes it by, as it does a disabled button.
-  setFocusPolicy(enabled ? Qt::TabFocus : Qt::NoFocus);
+  setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void SoundPadButton::paintEvent(QPaintEvent*) {

@@ -17,7 +17,7 @@ namespace ui {
 // held. Its owner decides what a press sends; the button only shows the picture it is
 // given.
 //
-// While it takes presses, Tab reaches it (a click does not take the focus) and holding
+// While it takes presses, Tab reaches it, a click gives it the focus, and holding
 // Space holds the pad as holding the pointer does: pressed when the key goes down, let
 // go when it comes up or the focus leaves. Assistive tools see a button. UI thread only.
 class SoundPadButton : public QWidget, public AccessibleControl {

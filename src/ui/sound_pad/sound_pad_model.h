@@ -61,6 +61,8 @@ inline constexpr std::string_view noneAssigned = "None assigned";
 inline constexpr int fileFaceWidth = 200;
 inline constexpr int maxFileFaceWidth = 150;
 inline constexpr int fileMenuWidth = 280;
+// The most a file's face grows to in a window wider than the rows need.
+inline constexpr int fileFaceGrowWidth = 360;
 inline constexpr int fileHintWidth = 200;
 
 // The pad's files to choose from: "None assigned" (FileName::empty(), unassigns the

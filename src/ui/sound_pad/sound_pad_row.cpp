@@ -25,6 +25,7 @@ constexpr int minGap = 6;
 constexpr int hintPixelSize = 12;
 constexpr int hintMaxLines = 10;
 constexpr int hintPadding = 8;
+constexpr int fileGrowStretch = 1000;  // against 1 for each gap between the columns
 
 // How assistive tools call a pad: the panel's title and the number printed on the pad.
 QString padName(int pad) {
@@ -41,7 +42,10 @@ QWidget* labelled(AssetImage* label, QWidget* dropdown, int topSpace, int pad, Q
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(topSpace);
   column->addWidget(label, 0, Qt::AlignLeft);
-  column->addWidget(dropdown, 0, Qt::AlignLeft);
+  // A drop-down that grows takes the column's whole width.
+  const bool grows = dropdown->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
+  column->addWidget(dropdown, 0, grows ? Qt::Alignment() : Qt::AlignLeft);
+  if (grows) select->setMaximumWidth(dropdown->maximumWidth());
   return select;
 }
 
@@ -96,7 +100,10 @@ SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget
   fileLabel_ = new AssetImage(std::string(constants::AppImages::fileLabel));
   row->addSpacing(minGap);
   row->addStretch(1);
-  row->addWidget(labelled(fileLabel_, file_, fileTopSpace, pad, this), 0, Qt::AlignBottom);
+  // A wider window widens the file's face first (file names are long), then spreads the
+  // columns apart.
+  file_->growUpTo(fileFaceGrowWidth);
+  row->addWidget(labelled(fileLabel_, file_, fileTopSpace, pad, this), fileGrowStretch, Qt::AlignBottom);
   for (std::size_t i = 0; i < padSelectors.size(); ++i) {
     const PadSelector& selector = padSelectors[i];
     if (selector.maxOnly && !isMax) continue;

@@ -7,6 +7,7 @@
 #include "core/launch.h"
 #include "models/parameter/parameter_change.h"
 #include "support/graph/connected_service_test.h"
+#include "support/loop/stream_recorder.h"
 
 namespace providers {
 namespace {
@@ -215,6 +216,104 @@ TEST_F(EditHistoryServiceTest, NothingIsUndoneWhileTheDeviceIsAway) {
   rig.midi.replug();
   waitForInitialization();
   EXPECT_EQ(service->view().value().undo, "Battery type");
+}
+
+// How the device's settings get replaced as a whole, after which no step holds.
+class SettingsReplaced;
+struct ReplacedCase {
+  const char* name;
+  std::function<void(SettingsReplaced&)> replace;
+};
+
+void PrintTo(const ReplacedCase& c, std::ostream* out) { *out << c.name; }
+
+class SettingsReplaced : public EditHistoryServiceTest, public ::testing::WithParamInterface<ReplacedCase> {
+ public:
+  template <class T>
+  T await(const core::Stream<T>& stream) {
+    test_support::StreamProbe<T> probe;
+    const auto listening = probe.listen(stream);
+    for (int waited = 0; waited < 30'000 && probe.values.empty(); waited += 10) advance(10);
+    EXPECT_EQ(probe.values.size(), 1u);
+    return probe.values.empty() ? T{} : probe.values.front();
+  }
+  // Runs a whole restore of `plan`.
+  void restore(SnapshotService& snapshots, const RestorePlan& plan) {
+    test_support::StreamProbe<RestoreProgress> probe;
+    const auto listening = probe.listen(snapshots.restore(plan));
+    for (int waited = 0; waited < 30'000 && probe.done == 0; waited += 10) advance(10);
+    ASSERT_EQ(probe.done, 1);
+  }
+  ServiceRig& services() { return rig; }
+};
+
+TEST_P(SettingsReplaced, ClearsEveryStepAndWhatTheLastUndoTold) {
+  connect();
+  std::vector<std::string> told;
+  const core::Subscription messages =
+      service->onMessage().listen([&](const std::string& m) { told.push_back(m); }, [](const core::Error&) {});
+  // A step whose value the reset or restore leaves as it is, and one it changes.
+  auto& map = rig.get<MidiCCMappingService>();
+  const std::vector<int> opened = map.data().value();
+  map.storeTemporarily();
+  core::launch(map.update(device().midiCcDefaults()));
+  service->recordMidiCcMap(opened);
+  advance(1500);
+  service->updateCommonSetting(CommonSetting::batteryType, 2);
+  advance(1500);
+  service->updateCommonSetting(CommonSetting::midiChannel, 5);
+  advance(50);
+  undo();
+  ASSERT_EQ(told, std::vector<std::string>{"Undone: MIDI channel"});
+  ASSERT_EQ(service->view().value(), (EditHistoryView{"Battery type", "MIDI channel"}));
+
+  GetParam().replace(*this);
+  advance(100);
+  EXPECT_EQ(service->view().value(), EditHistoryView{}) << "no step of before holds";
+  EXPECT_FALSE(service->undo());
+  EXPECT_FALSE(service->redo());
+  EXPECT_EQ(told, (std::vector<std::string>{"Undone: MIDI channel", ""})) << "the line beside Undo is emptied";
+  EXPECT_EQ(device().midiCcNumbers(), device().midiCcDefaults()) << "nothing was rolled back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsReplaced,
+    ::testing::Values(
+        ReplacedCase{"FactoryReset",
+                     [](SettingsReplaced& test) {
+                       auto& reset = test.services().get<FactoryResetService>();
+                       ASSERT_TRUE(test.await(reset.tryReset()));
+                       ASSERT_TRUE(test.await(reset.confirmReset(3, true)));
+                     }},
+        ReplacedCase{"Restore",
+                     [](SettingsReplaced& test) {
+                       auto& snapshots = test.services().get<SnapshotService>();
+                       Snapshot stored = *test.await(snapshots.capture()).snapshot;
+                       stored.settings["batteryType"] = 0;
+                       const RestorePlan plan = *test.await(snapshots.plan(stored)).plan;
+                       ASSERT_FALSE(plan.steps.empty());
+                       test.restore(snapshots, plan);
+                     }}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(EditHistoryServiceTest, WhatAnUndoToldHoldsUntilTheNextEditOrInitialization) {
+  connect();
+  std::vector<std::string> told;
+  const core::Subscription messages =
+      service->onMessage().listen([&](const std::string& m) { told.push_back(m); }, [](const core::Error&) {});
+  service->updateCommonSetting(CommonSetting::batteryType, 2);
+  advance(1500);
+  undo();
+  service->updateCommonSetting(CommonSetting::midiChannel, 5);
+  advance(1500);
+  EXPECT_EQ(told, (std::vector<std::string>{"Undone: Battery type", ""})) << "emptied by the next edit";
+  undo();
+  rig.midi.unplug();
+  advance(3000);
+  rig.midi.replug();
+  waitForInitialization();
+  EXPECT_EQ(told, (std::vector<std::string>{"Undone: Battery type", "", "Undone: MIDI channel", ""}))
+      << "emptied by the reconnection";
 }
 
 // Which device comes back after the first one left.

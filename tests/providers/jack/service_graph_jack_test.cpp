@@ -403,11 +403,19 @@ TEST_F(ServiceGraphOnJack, ARestoreBringsBackEveryValueTheDeviceHeldAtTheBackup)
         << line;
   }
 
-  const auto plan = await(snapshots.plan(*saved->snapshot));
+  // The device reports each change on its own; on a loaded machine the last reports
+  // may still be on their way when the simulator has answered: plan again until the
+  // editor has heard them all.
+  constexpr std::size_t kChanged = 6u + 4u * 3u + 1u + 10u + 18u + 2u;
+  auto plan = await(snapshots.plan(*saved->snapshot));
+  for (int again = 0; again < 50 && plan && plan->plan && plan->plan->steps.size() < kChanged; ++again) {
+    runUntil([] { return false; }, 100ms);
+    plan = await(snapshots.plan(*saved->snapshot));
+  }
   ASSERT_TRUE(plan && plan->plan) << (plan && plan->error ? *plan->error : "");
   EXPECT_TRUE(plan->plan->skipped.empty());
   const std::size_t total = plan->plan->steps.size();
-  EXPECT_GE(total, 6u + 4u * 3u + 1u + 10u + 18u + 2u);
+  EXPECT_GE(total, kChanged);
 
   std::optional<RestoreProgress> last;
   int progressed = 0;

@@ -8,6 +8,7 @@
 
 #include "support/loop/stream_recorder.h"
 #include "core/virtual_scheduler.h"
+#include "product/product.h"
 
 namespace providers {
 namespace {
@@ -90,6 +91,8 @@ TEST_F(AppVersionServiceTest, ThisBuildPublishesTheProjectVersionAndBuildNumber)
   EXPECT_EQ(buildProductVersion(), MIREL_EXPECTED_PRODUCT_VERSION);
   ASSERT_EQ(versions.values.size(), 2u);
   EXPECT_EQ(versions.values[1].toString(), MIREL_EXPECTED_APP_VERSION);
+  // The window's header shows what --version, the package and the metainfo say.
+  EXPECT_EQ(versions.values[1].toString(), product::version());
 }
 
 TEST(AppVersion, TextFormIsFourNumbersWithDots) { EXPECT_EQ((AppVersion{1, 0, 3, 12}).toString(), "1.0.3.12"); }

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Snapshot& s) {
                    for (int i : {0, 2, 3, 40, 65}) s.midiCcNumbers[static_cast<std::size_t>(i)] = 100 + i % 20;
                  },
-                 {"MIDI CC map: CC#1, CC#3, CC#4, Not mapped, … -> CC#100, CC#102, CC#103, CC#100, … | F0 52 00 00 31 0E 64 02 66 67 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E "
+                 {"MIDI CC map: CC#1, CC#3, CC#4, Not Mapped, … -> CC#100, CC#102, CC#103, CC#100, … | F0 52 00 00 31 0E 64 02 66 67 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E "
                   "00 00 00 00 00 00 00 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 69 F7"},
                  {}},
         PlanCase{"EffectValuesInTwoSevenBitParts", mirel, [](Snapshot& s) { s.efxParams[6] = 1500; },

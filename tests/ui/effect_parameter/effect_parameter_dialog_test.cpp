@@ -79,27 +79,32 @@ TEST_F(EffectParameterDialogTest, DraggingTheDelayTimeDialUpSendsOneChangePerSte
   rig.midi.clearTraffic();
   QWidget* control = dial(delayTime).dialControl();
   QTest::mousePress(control, Qt::LeftButton, {}, QPoint(32, 30));
-  // The range of 1990 scales a pixel by 25.87, and the scaled remainder stays for the
-  // next pixel: steps of 25, 48 and 35.
+  // 200 pixels cross the range of 1990: 9.95 a pixel, the remainder kept for the next
+  // pixel: steps of 9, 10 and 10.
   for (const int y : {29, 28, 27}) {
     QTest::mouseMove(control, QPoint(32, y));
     advance(10);  // the new value comes back before the next movement
   }
   QTest::mouseRelease(control, Qt::LeftButton, {}, QPoint(32, 27));
   EXPECT_EQ(sentChanges(ParameterType::efxParam),
-            (std::vector<std::string>{change(3, 0, 1025), change(3, 0, 1073), change(3, 0, 1108)}));
-  EXPECT_EQ(device().efxParams()[delayTime], 1108);
-  EXPECT_EQ(shownText(delayTime), "1108");
+            (std::vector<std::string>{change(3, 0, 1009), change(3, 0, 1019), change(3, 0, 1029)}));
+  EXPECT_EQ(device().efxParams()[delayTime], 1029);
+  EXPECT_EQ(shownText(delayTime), "1029");
 }
 
-TEST_F(EffectParameterDialogTest, TypingZeroIntoATimeDialSendsItsMinimumOfTen) {
+TEST_F(EffectParameterDialogTest, TypingZeroIntoATimeDialSendsItsMinimumOfTenAndSaysSo) {
   connect<providers::EfxParamService>();
   open();
   rig.midi.clearTraffic();
+  EXPECT_EQ(dialog->range(delayTime)->text().toStdString(), "10\u20132000 ms") << "the range under the dial";
+  EXPECT_EQ(dialog->range(0)->text().toStdString(), "0\u2013100");
+  EXPECT_TRUE(dialog->range(delayTime)->isVisible());
   type(delayTime, "0");
   EXPECT_EQ(sentChanges(ParameterType::efxParam), std::vector<std::string>{change(3, 0, 10)});
   EXPECT_EQ(shownText(delayTime), "10");
   EXPECT_FALSE(dial(delayTime).isEditing());
+  EXPECT_EQ(dialog->notice()->text().toStdString(), "Delay TIME goes from 10 to 2000 ms: 0 was set to 10.");
+  EXPECT_TRUE(dialog->notice()->isVisible());
 }
 
 TEST_F(EffectParameterDialogTest, ATimeDialTakesFourDigitsAndADecayDialThree) {

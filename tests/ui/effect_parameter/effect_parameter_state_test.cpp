@@ -35,17 +35,17 @@ TEST_P(EffectDials, ShowTheValueAtTheirPositionWithTheParametersRangeAndDigitLim
 
 INSTANTIATE_TEST_SUITE_P(
     Positions, EffectDials,
-    ::testing::Values(DialCase{"HallDecay", 0, "Hall", {0, "DECAY", 11, 0, 100, "11", 3}},
-                      DialCase{"HallTone", 1, "Hall", {1, "TONE", 22, 0, 100, "22", 3}},
-                      DialCase{"RoomDecay", 2, "Room", {2, "DECAY", 33, 0, 100, "33", 3}},
-                      DialCase{"RoomTone", 3, "Room", {3, "TONE", 44, 0, 100, "44", 3}},
-                      DialCase{"SpringDwell", 4, "Spring", {4, "DWELL", 55, 0, 100, "55", 3}},
-                      DialCase{"SpringTone", 5, "Spring", {5, "TONE", 66, 0, 100, "66", 3}},
-                      DialCase{"DelayTime", 6, "Delay", {6, "TIME", 1500, 10, 2000, "1500", 4}},
-                      DialCase{"DelayFeedback", 7, "Delay", {7, "FEEDBACK", 77, 0, 100, "77", 3}},
+    ::testing::Values(DialCase{"HallDecay", 0, "Hall", {0, "DECAY", 11, 0, 100, "11", 3, "0\u2013100"}},
+                      DialCase{"HallTone", 1, "Hall", {1, "TONE", 22, 0, 100, "22", 3, "0\u2013100"}},
+                      DialCase{"RoomDecay", 2, "Room", {2, "DECAY", 33, 0, 100, "33", 3, "0\u2013100"}},
+                      DialCase{"RoomTone", 3, "Room", {3, "TONE", 44, 0, 100, "44", 3, "0\u2013100"}},
+                      DialCase{"SpringDwell", 4, "Spring", {4, "DWELL", 55, 0, 100, "55", 3, "0\u2013100"}},
+                      DialCase{"SpringTone", 5, "Spring", {5, "TONE", 66, 0, 100, "66", 3, "0\u2013100"}},
+                      DialCase{"DelayTime", 6, "Delay", {6, "TIME", 1500, 10, 2000, "1500", 4, "10\u20132000 ms"}},
+                      DialCase{"DelayFeedback", 7, "Delay", {7, "FEEDBACK", 77, 0, 100, "77", 3, "0\u2013100"}},
                       // A value from the device outside the range is shown as it is.
-                      DialCase{"EchoTimeOutOfRange", 8, "Echo", {8, "TIME", 16383, 10, 2000, "16383", 4}},
-                      DialCase{"EchoRepeat", 9, "Echo", {9, "REPEAT", 88, 0, 100, "88", 3}}),
+                      DialCase{"EchoTimeOutOfRange", 8, "Echo", {8, "TIME", 16383, 10, 2000, "16383", 4, "10\u20132000 ms"}},
+                      DialCase{"EchoRepeat", 9, "Echo", {9, "REPEAT", 88, 0, 100, "88", 3, "0\u2013100"}}),
     test_support::RowName());
 
 struct TypedCase {
@@ -82,6 +82,30 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{"NegativeBeyondAnyInteger", "-99999999999999999999999", 500, 10, 2000, 10}),
     test_support::RowName());
 
+struct ClampedCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ClampedCase& c) { return out << c.name; }
+  int position;
+  std::string text;
+  std::string told;
+};
+
+class ClampedValue : public ::testing::TestWithParam<ClampedCase> {};
+
+TEST_P(ClampedValue, IsToldWithTheRangeOnlyWhenTheNumberWasOutOfIt) {
+  EXPECT_EQ(clampedText(GetParam().position, GetParam().text), GetParam().told);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ClampedValue,
+    ::testing::Values(ClampedCase{"AboveATime", 6, "9999", "Delay TIME goes from 10 to 2000 ms: 9999 was set to 2000."},
+                      ClampedCase{"BelowATime", 8, "5", "Echo TIME goes from 10 to 2000 ms: 5 was set to 10."},
+                      ClampedCase{"AboveAnAmount", 0, "999", "Hall DECAY goes from 0 to 100: 999 was set to 100."},
+                      ClampedCase{"InRange", 0, "100", ""},
+                      ClampedCase{"TheMinimum", 6, "10", ""},
+                      ClampedCase{"NotANumber", 6, "", ""}),
+    test_support::RowName());
+
 // --- over the simulated device -------------------------------------------------------
 
 class EffectParameterStateTest : public test_support::ConnectedFixture {
@@ -109,6 +133,23 @@ TEST_F(EffectParameterStateTest, OpensWithTheDevicesValuesAndSendsEachStepAndEac
   EXPECT_EQ(session.device().efxParams()[6], 10);
   EXPECT_EQ(state.dial(6).text, "10");
   EXPECT_EQ(state.dial(9).value, 30);
+}
+
+TEST_F(EffectParameterStateTest, ATypedValueOutOfRangeIsSetToTheEndAndSaysSoUntilTheNextEdit) {
+  auto& session = connect<providers::EfxParamService>();
+  EffectParameterDialogState state(rig.get<providers::EfxParamService>(), rig.get<providers::EditHistoryService>());
+  state.submit(6, "9999");
+  advance(10);
+  EXPECT_EQ(session.device().efxParams()[6], 2000);
+  EXPECT_EQ(state.notice().value(), "Delay TIME goes from 10 to 2000 ms: 9999 was set to 2000.");
+  state.submit(6, "1500");
+  advance(10);
+  EXPECT_EQ(state.notice().value(), "");
+  state.submit(0, "150");
+  state.change(1, 20);
+  advance(10);
+  EXPECT_EQ(session.device().efxParams()[0], 100);
+  EXPECT_EQ(state.notice().value(), "") << "a drag step is the next edit";
 }
 
 TEST_F(EffectParameterStateTest, AChangeMadeOnTheDeviceShowsAtOnce) {

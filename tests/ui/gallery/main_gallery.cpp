@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMouseEvent>
 #include <QTableView>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +39,7 @@
 #include "ui/midi_monitor/midi_monitor_window.h"
 #include "ui/settings/settings.h"
 #include "ui/shared/app_image_button.h"
+#include "ui/shared/app_image_toggle_button.h"
 #include "ui/shared/dialog/app_message_dialog_container.h"
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/dialog/message_dialog.h"
@@ -128,10 +130,20 @@ ui::DropdownBase& settingsMenu(const ui::Main& main, ui::SettingsRowId id) {
   return *dynamic_cast<ui::SettingsRowSelect<int>&>(*main.content()->settings()->row(id)).dropdown();
 }
 
-// The main screen at the window's smallest.
+// The main screen at its natural size (the smallest at which nothing scrolls), and as a
+// 1280 x 720 laptop with a 40-high task bar and a 30-high title bar shows it: the body
+// scrolled to its top and to its bottom, with the AUDIO I/F MODE question open there.
 void saveAtMinimumSize(Shots& shots, ui::Main& main, const std::string& name) {
-  main.resize(ui::Main::minimumWindowSize);
+  main.resize(ui::Main::naturalSize);
   shots.save(main, name);
+  main.resize(1280, 650);
+  shots.advance(100);
+  shots.save(main, name + "_1280x720");
+  QScrollBar* bar = main.bodyScroll()->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  shots.advance(100);
+  shots.save(main, name + "_1280x720_end");
+  bar->setValue(0);
   main.resize(1280, 800);
   shots.advance(100);
 }
@@ -179,6 +191,22 @@ void connected(Shots& shots, midi::DeviceType model, const std::string& suffix) 
   if (model == midi::DeviceType::mirelMax) {
     shots.saveMenu(main, settingsMenu(main, Id::monitorPoint), "main_settings_monitor_point_menu" + suffix);
     shots.saveMenu(main, settingsMenu(main, Id::subOutPoint), "main_settings_sub_out_point_menu" + suffix);
+  }
+
+  if (model == midi::DeviceType::mirelMax) {
+    // The question before the device restarts its USB audio.
+    auto& audio = *dynamic_cast<ui::SettingsRowToggleButton&>(*main.content()->settings()->row(Id::audioIfMode)).toggle();
+    const int other = audio.selectedIndex() == 0 ? 1 : 0;
+    const QPointF at(audio.width() * (2 * other + 1) / 4.0, audio.height() / 2.0);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent click(type, at, audio.mapToGlobal(at), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(&audio, &click);
+    }
+    shots.advance(100);
+    shots.save(main, "main_audio_if_question" + suffix);
+    main.dialogs()->closeAll();
+    shots.advance(100);
   }
 
   settingsButton(main, Id::auxSendPoint).click();

@@ -4,10 +4,12 @@
 // that finds every control and every printed label named by its visible text.
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -19,10 +21,12 @@
 #include "ui/main/main_content.h"
 #include "ui/settings/settings.h"
 #include "ui/shared/accessibility.h"
+#include "ui/shared/app_image_button.h"
 #include "ui/shared/asset_image.h"
 #include "ui/shared/dialog/app_message_dialog_container.h"
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/settings_row.h"
+#include "ui/shared/text_label.h"
 #include "ui/sound_pad/sound_pad.h"
 #include "ui/sound_pad/sound_pad_button.h"
 #include "ui/sound_pad/sound_pad_row.h"
@@ -130,7 +134,7 @@ class MainTabOrder : public MainKeyboardTest, public ::testing::WithParamInterfa
 TEST_P(MainTabOrder, GoesFromTheHeaderDownTheSettingsThenAlongThePadRowsAndRound) {
   start(GetParam().model);
   // The header's buttons as they stand from left to right.
-  std::vector<std::string> expected{"Backup", "Restore", "MIDI MONITOR", "FILE TRANSFER"};
+  std::vector<std::string> expected{"BACKUP", "RESTORE", "MIDI MONITOR", "FILE TRANSFER"};
   expected.insert(expected.end(), GetParam().settings.begin(), GetParam().settings.end());
   const auto pads = padStops(GetParam().model == midi::DeviceType::mirelMax);
   expected.insert(expected.end(), pads.begin(), pads.end());
@@ -138,7 +142,7 @@ TEST_P(MainTabOrder, GoesFromTheHeaderDownTheSettingsThenAlongThePadRowsAndRound
 
   // Where the focus is when the window opens depends on which controls were enabled while
   // the device was initialized; the round is the same from any of them.
-  focus("Backup");
+  focus("BACKUP");
   std::vector<std::string> round(expected.begin() + 1, expected.end());
   round.push_back(expected.front());
   EXPECT_EQ(tabs(static_cast<int>(expected.size())), round) << "and back to the header";
@@ -208,16 +212,16 @@ TEST_F(MainKeyboardTest, CtrlZUndoesTheLastEditAndCtrlShiftZOrCtrlYRedoesIt) {
 
   key(Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(device().setting(ParameterType::batteryType), before);
-  EXPECT_EQ(main->header()->historyText()->text().toStdString(), "Undone: Battery type");
+  EXPECT_EQ(main->header()->historyText()->wholeText().toStdString(), "Undone: Battery type");
   EXPECT_FALSE(main->header()->undoButton()->isEnabled());
   key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(device().setting(ParameterType::batteryType), 1);
   key(Qt::Key_Z, Qt::ControlModifier);
   key(Qt::Key_Y, Qt::ControlModifier);
   EXPECT_EQ(device().setting(ParameterType::batteryType), 1);
-  EXPECT_EQ(main->header()->historyText()->text().toStdString(), "Redone: Battery type");
+  EXPECT_EQ(main->header()->historyText()->wholeText().toStdString(), "Redone: Battery type");
   QAccessibleInterface* undo = QAccessible::queryAccessibleInterface(main->header()->undoButton());
-  EXPECT_EQ(undo->text(QAccessible::Name).toStdString(), "Undo");
+  EXPECT_EQ(undo->text(QAccessible::Name).toStdString(), "UNDO");
   EXPECT_EQ(undo->text(QAccessible::Description).toStdString(), "Battery type");
 
   // Not while a dialog is open: its own buttons decide.
@@ -266,6 +270,90 @@ TEST_F(MainKeyboardTest, EnterOpensAnEditingDialogWhoseDialsStepWithTheArrowsAnd
   EXPECT_EQ(main->dialogs()->count(), 0) << "a dialog with only OK closes with Escape";
   EXPECT_EQ(focusedName(), "EFFECT PARAMETER") << "the focus is back on the row's button";
 }
+
+// --- a click moves the focus ------------------------------------------------------------
+
+// A control clicked while the focus was left on the header's Backup button.
+struct ClickFocusCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const ClickFocusCase& c) { return out << c.name; }
+  midi::DeviceType model;
+  std::function<QWidget*(Main&)> control;
+  QPoint at;           // where in the control, from its top left; (-1, -1) its centre
+  bool opensSomething;  // a menu or a dialog, which Escape closes again
+};
+
+class MainClickFocus : public MainKeyboardTest, public ::testing::WithParamInterface<ClickFocusCase> {};
+
+TEST_P(MainClickFocus, TheClickedControlTakesTheKeysAndNoHeaderButtonActs) {
+  const ClickFocusCase& c = GetParam();
+  start(c.model);
+  int headerPresses = 0;
+  MainHeader& header = *main->header();
+  const std::vector<QAbstractButton*> buttons{header.backupButton(), header.restoreButton(), header.undoButton(),
+                                              header.redoButton(),   header.monitorButton(), header.fileTransferButton()};
+  for (QAbstractButton* button : buttons)
+    QObject::connect(button, &QAbstractButton::pressed, [&] { ++headerPresses; });
+  focus("BACKUP");
+
+  QWidget* control = c.control(*main);
+  ASSERT_NE(control, nullptr);
+  const QPoint at = c.at == QPoint(-1, -1) ? control->rect().center() : c.at;
+  QCoreApplication::sendPostedEvents();
+  QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, inWindow(*control, at));
+  flushDeletes();
+  advance(200);
+  if (c.opensSomething) {
+    QWidget* open = QApplication::activePopupWidget();
+    if (open != nullptr) {
+      QTest::keyClick(open, Qt::Key_Escape);
+    } else {
+      key(Qt::Key_Escape);
+    }
+    advance(200);
+  }
+  EXPECT_EQ(QApplication::focusWidget(), control) << "the focus is on " << focusedName();
+  if (!c.opensSomething) {
+    key(Qt::Key_Space);
+    key(Qt::Key_Return);
+  }
+  EXPECT_EQ(headerPresses, 0);
+  EXPECT_EQ(main->dialogs()->count(), 0);
+  EXPECT_EQ(main->monitor(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, MainClickFocus,
+    ::testing::Values(
+        ClickFocusCase{"MidiClockSyncMenu", midi::DeviceType::mirelMax,
+                       [](Main& m) -> QWidget* {
+                         return m.content()->soundPad()->row(0)->selector(PadSetting::midiClockSync);
+                       },
+                       {-1, -1}, true},
+        ClickFocusCase{"MidiChannelMenu", midi::DeviceType::mirel,
+                       [](Main& m) -> QWidget* {
+                         return m.content()->settings()->row(SettingsRowId::midiChannel)->control();
+                       },
+                       {-1, -1}, true},
+        ClickFocusCase{"BatteryTypeSelector", midi::DeviceType::mirel,
+                       [](Main& m) -> QWidget* {
+                         return m.content()->settings()->row(SettingsRowId::batteryType)->control();
+                       },
+                       {250, 14}, false},
+        ClickFocusCase{"MixerControlSwitch", midi::DeviceType::mirel,
+                       [](Main& m) -> QWidget* {
+                         return m.content()->settings()->row(SettingsRowId::mixerControlViaMidi)->control();
+                       },
+                       {-1, -1}, false},
+        ClickFocusCase{"PadButton", midi::DeviceType::mirel,
+                       [](Main& m) -> QWidget* { return m.content()->soundPad()->row(0)->button(); }, {-1, -1},
+                       false},
+        ClickFocusCase{"EditButton", midi::DeviceType::mirel,
+                       [](Main& m) -> QWidget* {
+                         return m.content()->settings()->row(SettingsRowId::effectParameter)->control();
+                       },
+                       {-1, -1}, true}),
+    [](const ::testing::TestParamInfo<ClickFocusCase>& row) { return std::string(row.param.name); });
 
 TEST_F(MainKeyboardTest, TheFileTransferQuestionTakesEscapeAsCancelAndEnterAsOk) {
   start();

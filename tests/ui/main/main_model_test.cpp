@@ -64,8 +64,9 @@ TEST(MainModel, OnlyTheDevicesQuestionsOpenDialogsOfTheirOwn) {
   for (int other : {-1, 0, 1, 4, 15, 1000, 1001, 1002, 1003, 100000}) {
     EXPECT_EQ(deviceErrorDialog(other), DeviceErrorDialog::error) << other;
   }
-  EXPECT_EQ(deviceErrorTexts(-1), (DialogTexts{"Error", ""})) << "the fallback row is not a code";
-  EXPECT_EQ(deviceErrorTexts(1003), (DialogTexts{"Error", ""}));
+  EXPECT_EQ(deviceErrorTexts(-1), (DialogTexts{"Error", "The Mirel reported error -1."}))
+      << "the fallback row is not a code";
+  EXPECT_EQ(deviceErrorTexts(1003), (DialogTexts{"Error", "The Mirel reported error 1003."}));
 }
 
 TEST(MainModel, VersionTextsAreEmptyWithoutAVersion) {
@@ -80,6 +81,39 @@ TEST(MainModel, TheQuestionNamesTheOtherMode) {
   EXPECT_EQ(fileTransferQuestion(false), "Enter File Transfer Mode ?");
   EXPECT_EQ(fileTransferQuestion(true), "Exit File Transfer Mode ?");
 }
+
+TEST(MainModel, TheDimmedBodySaysWhatToDoUntilTheDeviceCanBeEdited) {
+  EXPECT_EQ(waitingText(false, false), "Waiting for the Mirel \u2014 connect it by USB and switch it on");
+  EXPECT_EQ(waitingText(false, true), waitingText(false, false)) << "no device: connecting it is what to do";
+  EXPECT_EQ(waitingText(true, true), "The Mirel is restarting its USB audio \u2014 the editor reconnects when it is back");
+  EXPECT_EQ(waitingText(true, false), "");
+}
+
+struct MonitorCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const MonitorCase& c) { return out << c.name; }
+  ScreenRect editor;
+  ScreenRect area;
+  ScreenRect expected;
+};
+
+class MonitorPlacement : public ::testing::TestWithParam<MonitorCase> {};
+
+TEST_P(MonitorPlacement, StandsBesideTheEditorOrBelowItsHeader) {
+  const MonitorCase& c = GetParam();
+  const int headerBottom = c.editor.top + 30 + 45;  // a title bar, then the header
+  EXPECT_EQ(monitorPlacement(c.editor, headerBottom, c.area, 960, 560), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MonitorPlacement,
+    ::testing::Values(
+        MonitorCase{"RightOfTheEditor", {100, 100, 1280, 830}, {0, 0, 2560, 1400}, {1388, 100, 960, 560}},
+        MonitorCase{"LeftWhenTheRightHasNoRoom", {1200, 100, 1280, 830}, {0, 0, 2560, 1400}, {232, 100, 960, 560}},
+        MonitorCase{"KeptOnScreenDownwards", {100, 1000, 1280, 830}, {0, 0, 2560, 1400}, {1388, 840, 960, 560}},
+        MonitorCase{"BelowTheHeaderOnALaptop", {43, 0, 1280, 728}, {0, 0, 1366, 728}, {406, 83, 960, 560}},
+        MonitorCase{"ShortenedOnASmallScreen", {0, 40, 1280, 600}, {0, 40, 1280, 600}, {320, 123, 960, 517}}),
+    test_support::RowName());
 
 TEST(MainModel, AMirelMaxLeavesLessSpaceAboveThePanels) {
   EXPECT_EQ(panelTopSpace(midi::DeviceType::mirelMax), 14);

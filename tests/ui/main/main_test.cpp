@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <ostream>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "constants/app_images.h"
 #include "constants/app_styles.h"
@@ -137,20 +139,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "Cannot enter File Transfer Mode\nbecause recording is in progress."},
         ErrorCase{"NoResetWhileRecording", 2, "Now Recording",
                   "Cannot reset all settings\nbecause recording is in progress."},
-        ErrorCase{"UnknownCode4", 4, "Error", ""},
+        ErrorCase{"UnknownCode1", 1, "Error", "The Mirel reported error 1."},
+        ErrorCase{"UnknownCode4", 4, "Error", "The Mirel reported error 4."},
         ErrorCase{"AppTooOld", 5, "App Version Too Old", "App version is too old.\nPlease update the Mirel Editor."},
         ErrorCase{"SampleRate", 7, "Invalid File", "Choose 48kHz file."},
         ErrorCase{"BitDepth", 8, "Invalid File", "Choose 16/24-bit or 32-bit float file."},
         ErrorCase{"Channels", 9, "Invalid File", "Choose mono/stereo file."},
         ErrorCase{"NoRecorderModeWhileRecording", 10, "Now Recording",
                   "Recorder Mode cannot be switched\nbecause recording is in progress."},
-        ErrorCase{"UnknownCode11", 11, "Error", ""},
-        ErrorCase{"RecordingNoMessage", 12, "Now Recording", ""},
+        ErrorCase{"UnknownCode11", 11, "Error", "The Mirel reported error 11."},
+        ErrorCase{"RecordingNoMessage", 12, "Now Recording", "The Mirel reported error 12."},
         ErrorCase{"NoCard", 13, "No SD Card", "Please insert SD card."},
-        ErrorCase{"FullTestQuestionIsNotOneOfTheScreens", 15, "Error", ""},
-        ErrorCase{"InvalidCard", 16, "Invalid SD Card", ""},
-        ErrorCase{"ProtectedCard", 17, "SD Card Protected", ""},
-        ErrorCase{"UnknownCode127", 127, "Error", ""}),
+        ErrorCase{"FullTestQuestionIsNotOneOfTheScreens", 15, "Error", "The Mirel reported error 15."},
+        ErrorCase{"InvalidCard", 16, "Invalid SD Card", "The Mirel reported error 16."},
+        ErrorCase{"ProtectedCard", 17, "SD Card Protected", "The Mirel reported error 17."},
+        ErrorCase{"UnknownCode127", 127, "Error", "The Mirel reported error 127."}),
     test_support::RowName());
 
 struct InitializationErrorCase {
@@ -524,6 +527,21 @@ TEST_F(MainTest, WaitsForTheDeviceWithTheContentBlockedAndTheButtonDisabled) {
   click(fileTransferButton());
   EXPECT_EQ(openDialogs(), 0) << "a disabled button asks nothing";
 
+  // The dimmed body says what to do, undimmed, where it hides none of the rows.
+  QLabel& notice = *main->waitingNotice();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_TRUE(notice.isVisible());
+  EXPECT_EQ(notice.text().toStdString(), "Waiting for the Mirel \u2014 connect it by USB and switch it on");
+  EXPECT_FALSE(main->content()->isAncestorOf(&notice)) << "not dimmed with the panels";
+  const QRect noticeArea(notice.mapTo(main.get(), QPoint(0, 0)), notice.size());
+  EXPECT_TRUE(main->rect().contains(noticeArea));
+  const SoundPad& pads = *main->content()->soundPad();
+  for (const auto& [id, row] : main->content()->settings()->rows())
+    EXPECT_FALSE(QRect(row->mapTo(main.get(), QPoint(0, 0)), row->size()).intersects(noticeArea)) << static_cast<int>(id);
+  for (int pad = 0; pad < 4; ++pad)
+    EXPECT_FALSE(QRect(pads.row(pad)->mapTo(main.get(), QPoint(0, 0)), pads.row(pad)->size()).intersects(noticeArea));
+  EXPECT_FALSE(QRect(pads.footer()->mapTo(main.get(), QPoint(0, 0)), pads.footer()->size()).intersects(noticeArea));
+
   rig.midi.addDevice();
   rig.midi.unplug();
   rig.midi.replug();
@@ -533,6 +551,7 @@ TEST_F(MainTest, WaitsForTheDeviceWithTheContentBlockedAndTheButtonDisabled) {
   EXPECT_FALSE(main->backdrop()->isBlocked());
   EXPECT_FALSE(fileTransferButton().isDisabled());
   EXPECT_EQ(main->content()->soundPad()->footer()->text().toStdString(), "Device Version: 1.11");
+  EXPECT_FALSE(notice.isVisible()) << "nothing to say once the panels can be edited";
 }
 
 TEST_F(MainTest, AnInterruptionClosesTheDialogsAndBlocksAllButTheIndicator) {
@@ -597,16 +616,20 @@ struct ModelCase {
 
 class MainMinimumSize : public MainTest, public ::testing::WithParamInterface<ModelCase> {};
 
-// At the window's smallest, the body needs no more room than it has: every row of both
-// panels stands whole inside its panel.
-TEST_P(MainMinimumSize, HoldsEveryRowOfBothPanels) {
+// At the window's natural size the body needs no more room than it has: every row of
+// both panels stands whole inside its panel, and nothing scrolls.
+TEST_P(MainMinimumSize, HoldsEveryRowOfBothPanelsAtItsNaturalSize) {
   start(true, test_support::ofModel(GetParam().model));
   EXPECT_EQ(main->minimumSize(), Main::minimumWindowSize);
-  main->resize(Main::minimumWindowSize);
+  main->resize(Main::naturalSize);
   QCoreApplication::sendPostedEvents();
-  const QSize needed = main->minimumSizeHint();
-  EXPECT_LE(needed.width(), Main::minimumWindowSize.width());
-  EXPECT_LE(needed.height(), Main::minimumWindowSize.height());
+  const QSize needed = main->backdrop()->minimumSizeHint().expandedTo(main->backdrop()->minimumSize());
+  EXPECT_LE(main->header()->minimumSizeHint().width(), Main::minimumWindowSize.width());
+  EXPECT_LE(main->header()->minimumSizeHint().width(), Main::minimumWindowSize.width());
+  EXPECT_LE(needed.width(), Main::naturalSize.width());
+  EXPECT_LE(needed.height() + MainHeader::rowHeight, Main::naturalSize.height());
+  EXPECT_FALSE(main->bodyScroll()->verticalScrollBar()->isVisible());
+  EXPECT_FALSE(main->bodyScroll()->horizontalScrollBar()->isVisible());
   auto standsIn = [](const QWidget& part, const QWidget& panel) {
     return panel.rect().contains(QRect(part.mapTo(&panel, QPoint(0, 0)), part.size()));
   };
@@ -621,6 +644,59 @@ TEST_P(MainMinimumSize, HoldsEveryRowOfBothPanels) {
   }
   EXPECT_TRUE(standsIn(*soundPad.footer(), soundPad));
 }
+
+// Smaller windows: laptops' screens less a 40-high panel and a 30-high title bar, and
+// the smallest the window takes.
+struct SmallWindowCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const SmallWindowCase& c) { return out << c.name; }
+  midi::DeviceType model;
+  QSize size;
+};
+
+class MainSmallWindow : public MainTest, public ::testing::WithParamInterface<SmallWindowCase> {};
+
+TEST_P(MainSmallWindow, KeepsTheHeaderWholeAndScrollsTheBodyToEveryControl) {
+  const SmallWindowCase& c = GetParam();
+  start(true, test_support::ofModel(c.model));
+  main->resize(c.size);
+  QCoreApplication::sendPostedEvents();
+  ASSERT_EQ(main->size(), c.size);
+  const MainHeader& header = *main->header();
+  EXPECT_EQ(header.geometry(), QRect(0, 0, c.size.width(), MainHeader::rowHeight));
+  EXPECT_GE(c.size.width(), header.minimumSizeHint().width()) << "the header has its room";
+  for (const QWidget* part : header.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!part->isVisible()) continue;
+    EXPECT_TRUE(header.rect().contains(part->geometry())) << part->accessibleName().toStdString();
+  }
+
+  // The last row of the settings and the far end of the last pad row, scrolled to and
+  // clicked as the user does.
+  QScrollArea& scroll = *main->bodyScroll();
+  const SoundPadRow& lastPad = *main->content()->soundPad()->row(3);
+  std::vector<QWidget*> farthest{main->content()->settings()->row(SettingsRowId::resetAllSettings)->control(),
+                                 lastPad.selector(PadSetting::midiNote)};
+  if (c.model == midi::DeviceType::mirelMax) farthest.push_back(lastPad.selector(PadSetting::midiClockSync));
+  for (QWidget* control : farthest) {
+    scroll.ensureWidgetVisible(control, 0, 0);
+    QCoreApplication::sendPostedEvents();
+    const QRect shown(control->mapTo(scroll.viewport(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(scroll.viewport()->rect().contains(shown)) << control->accessibleName().toStdString();
+  }
+  scroll.ensureWidgetVisible(farthest[0], 0, 0);
+  click(*farthest[0]);
+  advance(500);
+  ASSERT_NE(top(), nullptr) << "RESET ALL SETTINGS was clicked";
+  EXPECT_EQ(top()->title().toStdString(), "Reset All Settings");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, MainSmallWindow,
+    ::testing::Values(SmallWindowCase{"Mirel1280x720", midi::DeviceType::mirel, {1280, 650}},
+                      SmallWindowCase{"MirelMax1280x720", midi::DeviceType::mirelMax, {1280, 650}},
+                      SmallWindowCase{"MirelMax1366x768", midi::DeviceType::mirelMax, {1366, 698}},
+                      SmallWindowCase{"MirelMaxSmallest", midi::DeviceType::mirelMax, Main::minimumWindowSize}),
+    test_support::RowName());
 
 INSTANTIATE_TEST_SUITE_P(Models, MainMinimumSize,
                          ::testing::Values(ModelCase{"Mirel", midi::DeviceType::mirel},

@@ -116,6 +116,8 @@ TEST_F(MidiCCMappingDialogTest, PickingCc7ForPanOfCh2UnmapsLevelOfCh1AndSendsThe
   choose(dropdown(panCh2), 7);
   EXPECT_EQ(face(panCh2), "CC#7");
   EXPECT_EQ(face(levelCh1), "Not Mapped");
+  EXPECT_EQ(dialog->notice()->text().toStdString(), "CC#7 now controls PAN CH 2;\nLEVEL CH 1 is no longer mapped.");
+  EXPECT_TRUE(dialog->notice()->isVisible());
   EXPECT_EQ(sentChanges(ParameterType::midiCCNumber), std::vector<std::string>{listChange(device().midiCcNumbers())});
   EXPECT_EQ(device().midiCcNumbers()[panCh2], 7);
   EXPECT_EQ(device().midiCcNumbers()[levelCh1], 0);
@@ -137,7 +139,7 @@ TEST_F(MidiCCMappingDialogTest, CancelAfterPicksSendsBackTheMappingTheDialogOpen
   EXPECT_EQ(device().midiCcNumbers(), opened);
 }
 
-TEST_F(MidiCCMappingDialogTest, DefaultShowsTheDevicesDefaultsAndOkKeepsThemUnsentUntilAPick) {
+TEST_F(MidiCCMappingDialogTest, DefaultShowsTheDevicesDefaultsAndOkSendsThem) {
   connect<providers::MidiCCMappingService>();
   open();
   choose(dropdown(0), 0);
@@ -150,11 +152,12 @@ TEST_F(MidiCCMappingDialogTest, DefaultShowsTheDevicesDefaultsAndOkKeepsThemUnse
   EXPECT_EQ(stack->count(), 1) << "Default leaves the dialog open";
   EXPECT_EQ(face(0), "CC#" + std::to_string(device().midiCcDefaults()[0]));
   EXPECT_EQ(mapping().data().value(), device().midiCcDefaults());
+  EXPECT_TRUE(sentChanges(ParameterType::midiCCNumber).empty()) << "nothing sent before OK";
   click(*dialog->okButton());
   advance(10);
   EXPECT_EQ(stack->count(), 0);
-  EXPECT_TRUE(sentChanges(ParameterType::midiCCNumber).empty());
-  EXPECT_EQ(device().midiCcNumbers(), picked);
+  EXPECT_EQ(sentChanges(ParameterType::midiCCNumber), std::vector<std::string>{listChange(device().midiCcDefaults())});
+  EXPECT_EQ(device().midiCcNumbers(), device().midiCcDefaults()) << "the device holds what the dialog showed";
 }
 
 TEST_F(MidiCCMappingDialogTest, ADefaultTheDeviceDoesNotAnswerIsToldAboveTheDialog) {

@@ -140,6 +140,43 @@ TEST(MidiCCMappingChoices, OfferNotMappedThenEveryNumberOfTheTableInOrder) {
   }
 }
 
+struct TakenCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const TakenCase& c) { return out << c.name; }
+  DeviceType type;
+  std::vector<int> numbers;
+  int position;
+  int number;
+  std::string text;
+};
+
+class MidiCCTaken : public ::testing::TestWithParam<TakenCase> {};
+
+TEST_P(MidiCCTaken, NamesTheParameterThatLostTheNumber) {
+  const TakenCase& c = GetParam();
+  EXPECT_EQ(midiCCTakenText(c.numbers, c.type, c.position, c.number), c.text);
+}
+
+std::vector<int> mirelList(std::initializer_list<std::pair<int, int>> set) {
+  std::vector<int> list(66, 0);
+  for (const auto& [position, number] : set) list[static_cast<std::size_t>(position)] = number;
+  return list;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picks, MidiCCTaken,
+    ::testing::Values(
+        TakenCase{"FromAGroupsFirstChannel", DeviceType::mirel, mirelList({{48, 7}}), 43, 7,
+                  "CC#7 now controls PAN CH 2;\nLEVEL CH 1 is no longer mapped."},
+        TakenCase{"FromALaterChannelNamedByItsGroup", DeviceType::mirel, mirelList({{53, 20}}), 0, 20,
+                  "CC#20 now controls EQ HI LEVEL CH 1;\nLEVEL CH 6 is no longer mapped."},
+        TakenCase{"FromAGlobalParameter", DeviceType::mirel, mirelList({{62, 9}}), 60, 9,
+                  "CC#9 now controls MONO x2 CH 3;\nUSB 1/2 is no longer mapped."},
+        TakenCase{"AFreeNumberTakesNothing", DeviceType::mirel, mirelList({{48, 7}}), 43, 8, ""},
+        TakenCase{"ItsOwnNumberAgainTakesNothing", DeviceType::mirel, mirelList({{43, 7}}), 43, 7, ""},
+        TakenCase{"NotMappedTakesNothing", DeviceType::mirel, mirelList({}), 43, 0, ""},
+        TakenCase{"OnAMirelMax", DeviceType::mirelMax, std::vector<int>(94, 0), 0, 1, ""}));
+
 // --- over the simulated device -------------------------------------------------------
 
 class MidiCCMappingStateTest : public test_support::ConnectedFixture {
@@ -204,26 +241,72 @@ TEST_F(MidiCCMappingStateTest, CancelAfterPicksSendsBackTheListTheDialogOpenedWi
   EXPECT_EQ(state.view().value(), midiCCMappingView(opened, DeviceType::mirel));
 }
 
-TEST_F(MidiCCMappingStateTest, DefaultShowsTheDevicesDefaultsWithoutSendingAndCancelStillSendsTheOpenedList) {
-  auto& session = connect<providers::MidiCCMappingService>();
-  {  // Away from the defaults the device starts with.
-    MidiCCMappingDialogState before(mapping(), *init, rig.get<providers::EditHistoryService>());
-    before.pick(0, 5);
-    before.pick(2, 9);
-    advance(10);
-  }
-  const std::vector<int> opened = mapping().data().value();
-  ASSERT_NE(opened, session.device().midiCcDefaults());
-  rig.midi.clearTraffic();
+// How the dialog closes after Default, and what the device and the next opening hold.
+struct DefaultCloseCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const DefaultCloseCase& c) { return out << c.name; }
+  bool ok;
+  bool deviceHoldsDefaults;  // else the list the dialog opened with
+};
 
+class MidiCCMappingDefaultClose : public MidiCCMappingStateTest,
+                                  public ::testing::WithParamInterface<DefaultCloseCase> {};
+
+TEST_P(MidiCCMappingDefaultClose, LeavesTheDeviceHoldingWhatTheScreenShowed) {
+  {
+    const DefaultCloseCase& c = GetParam();
+    auto& session = connect<providers::MidiCCMappingService>();
+    {  // Away from the defaults the device starts with.
+      MidiCCMappingDialogState before(mapping(), *init, rig.get<providers::EditHistoryService>());
+      before.pick(0, 5);
+      before.pick(2, 9);
+      before.accept();
+      advance(10);
+    }
+    const std::vector<int> opened = session.device().midiCcNumbers();
+    const std::vector<int> defaults = session.device().midiCcDefaults();
+    ASSERT_NE(opened, defaults);
+    ASSERT_EQ(mapping().data().value(), opened);
+    rig.midi.clearTraffic();
+
+    MidiCCMappingDialogState state(mapping(), *init, rig.get<providers::EditHistoryService>());
+    state.setDefault();
+    advance(100);
+    EXPECT_EQ(state.view().value(), midiCCMappingView(defaults, DeviceType::mirel));
+    EXPECT_TRUE(sentLists().empty()) << "Default alone sends nothing";
+    if (c.ok) {
+      state.accept();
+    } else {
+      state.cancel();
+    }
+    advance(10);
+    const std::vector<int>& held = c.deviceHoldsDefaults ? defaults : opened;
+    EXPECT_EQ(session.device().midiCcNumbers(), held) << "the device holds what the screen showed at the close";
+    EXPECT_EQ(sentLists(), std::vector<std::vector<int>>{held}) << "one whole list";
+    MidiCCMappingDialogState reopened(mapping(), *init, rig.get<providers::EditHistoryService>());
+    EXPECT_EQ(reopened.view().value(), midiCCMappingView(held, DeviceType::mirel)) << "the next opening agrees";
+    reopened.accept();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Closes, MidiCCMappingDefaultClose,
+                         ::testing::Values(DefaultCloseCase{"OkSendsTheDefaults", true, true},
+                                           DefaultCloseCase{"CancelLeavesTheDeviceAsItWas", false, false}));
+
+TEST_F(MidiCCMappingStateTest, APickAfterDefaultSendsTheDefaultsWithItAndOkSendsNothingMore) {
+  auto& session = connect<providers::MidiCCMappingService>();
+  std::vector<int> expected = session.device().midiCcDefaults();
   MidiCCMappingDialogState state(mapping(), *init, rig.get<providers::EditHistoryService>());
   state.setDefault();
   advance(100);
-  EXPECT_EQ(state.view().value(), midiCCMappingView(session.device().midiCcDefaults(), DeviceType::mirel));
-  EXPECT_TRUE(sentLists().empty()) << "the defaults reach the device only with a pick";
-  state.cancel();
+  rig.midi.clearTraffic();
+  state.pick(levelCh1, 0);
+  expected[levelCh1] = 0;
   advance(10);
-  EXPECT_EQ(sentLists(), std::vector<std::vector<int>>{opened});
+  state.accept();
+  advance(10);
+  EXPECT_EQ(sentLists(), std::vector<std::vector<int>>{expected});
+  EXPECT_EQ(session.device().midiCcNumbers(), expected);
 }
 
 TEST_F(MidiCCMappingStateTest, DefaultThatTheDeviceDoesNotAnswerIsToldAndChangesNothing) {

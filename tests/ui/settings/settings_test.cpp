@@ -4,12 +4,14 @@
 
 #include "ui/settings/settings.h"
 
+#include <QAbstractButton>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
 #include <ostream>
 
 #include "constants/app_images.h"
+#include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/device_error_service.h"
 #include "support/bytes.h"
 #include "support/graph/service_rig.h"
@@ -22,6 +24,7 @@
 #include "ui/shared/asset_image.h"
 #include "ui/shared/settings_row.h"
 #include "ui/shared/dialog/dialog_stack.h"
+#include "ui/shared/dialog/message_dialog.h"
 #include "ui/widget_test.h"
 
 namespace ui {
@@ -165,7 +168,6 @@ class SettingsPanelClick : public SettingsTest, public ::testing::WithParamInter
 TEST_P(SettingsPanelClick, SendsTheOptionsDeviceValue) {
   const ClickCase& c = GetParam();
   start(c.model);
-  // Only a change: the device restarts its audio interface on any value of its mode.
   if (device().setting(c.setting) != c.before) {
     ASSERT_EQ(device().set(c.setting, std::nullopt, c.before), std::nullopt);
     advance(100);
@@ -193,8 +195,6 @@ INSTANTIATE_TEST_SUITE_P(
                   ParameterType::autoPowerOff, 1, 1, 0},
         ClickCase{"RecorderModeMaster", DeviceType::mirel, Id::recorderMode, ParameterType::recorderMode, 0, 1, 1},
         ClickCase{"MidiOutThru", DeviceType::mirel, Id::midiOutMode, ParameterType::midiOutMode, 0, 1, 1},
-        ClickCase{"AudioInterfaceMultiTrackSendsZero", DeviceType::mirelMax, Id::audioIfMode,
-                  ParameterType::usbAudioIFMode, 1, 1, 0},
         ClickCase{"MixerControlOnTurnsOffWithOne", DeviceType::mirel, Id::mixerControlViaMidi,
                   ParameterType::mixerControlViaMidi, 0, 0, 1},
         ClickCase{"UsbMixMinusOffTurnsOnWithOne", DeviceType::mirelMax, Id::usbMixMinus, ParameterType::usbMixMinus,
@@ -206,6 +206,65 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"MonitorPointWithComp", DeviceType::mirelMax, Id::monitorPoint, ParameterType::monitorPoint, 0, 1,
                   1}),
     test_support::RowName());
+
+// --- the audio interface mode asks first ----------------------------------------------
+
+struct AudioIfCase {
+  const char* name;
+  friend std::ostream& operator<<(std::ostream& out, const AudioIfCase& c) { return out << c.name; }
+  bool byKey;    // Right on the focused selector, else a click on MULTI TRACK
+  bool confirm;  // "Switch", else "Cancel"
+};
+
+class SettingsAudioIfMode : public SettingsTest, public ::testing::WithParamInterface<AudioIfCase> {};
+
+TEST_P(SettingsAudioIfMode, AsksBeforeTheDeviceRestartsItsUsbAudioAndCancelLeavesEverythingAsItWas) {
+  const AudioIfCase& c = GetParam();
+  start(DeviceType::mirelMax);
+  auto& interruption = rig.get<providers::AudioIfModeInterruptionService>();
+  AppImageToggleButton* toggle = row<SettingsRowToggleButton>(Id::audioIfMode).toggle();
+  const int before = device().setting(ParameterType::usbAudioIFMode);
+  const int shown = before != 0 ? 0 : 1;  // stereo mix is 1 (any non-zero value), multi track 0
+  ASSERT_EQ(toggle->selectedIndex(), shown);
+  const int other = 1 - shown;
+  rig.midi.clearTraffic();
+
+  if (c.byKey) {
+    toggle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(toggle, other == 1 ? Qt::Key_Right : Qt::Key_Left);
+    advance(200);
+  } else {
+    click(*toggle, QPoint(toggle->width() * (2 * other + 1) / 4, 14));
+  }
+  ASSERT_EQ(dialogs->count(), 1) << "a question, not a restart";
+  auto* question = dynamic_cast<MessageDialog*>(dialogs->top());
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->title().toStdString(), other == 1 ? "Switch to Multi Track?" : "Switch to Stereo Mix?");
+  EXPECT_EQ(question->message().toStdString(),
+            "Switching the audio interface mode restarts the Mirel's USB audio:\n"
+            "recording software using it loses it for a few seconds.");
+  EXPECT_TRUE(rig.midi.sentHex().empty()) << "nothing sent while the user decides";
+
+  QAbstractButton* answer = nullptr;
+  for (auto* button : question->findChildren<QAbstractButton*>())
+    if (button->text() == (c.confirm ? "Switch" : "Cancel")) answer = button;
+  ASSERT_NE(answer, nullptr);
+  click(*answer, centreOf(*answer));
+  EXPECT_EQ(dialogs->count(), 0);
+  EXPECT_EQ(device().setting(ParameterType::usbAudioIFMode), c.confirm ? (other == 0 ? 1 : 0) : before);
+  EXPECT_EQ(interruption.isInterrupted().value(), c.confirm) << "the screen waits for the restart only when it comes";
+  if (!c.confirm) {
+    EXPECT_TRUE(rig.midi.sentHex().empty());
+    EXPECT_EQ(toggle->selectedIndex(), shown) << "the selector still shows the mode as it was";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SettingsAudioIfMode,
+                         ::testing::Values(AudioIfCase{"ClickThenSwitch", false, true},
+                                           AudioIfCase{"ClickThenCancel", false, false},
+                                           AudioIfCase{"KeyThenSwitch", true, true},
+                                           AudioIfCase{"KeyThenCancel", true, false}),
+                         test_support::RowName());
 
 // --- texts -------------------------------------------------------------------------------
 

@@ -1,8 +1,10 @@
 #include "ui/shared/app_dial.h"
 
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -62,15 +64,40 @@ TEST_F(AppDialTest, VerticalMouseDragReportsStepsAndIgnoresSidewaysMovement) {
   EXPECT_EQ(dial->dragAccumulator(), 0.0);
   for (const int y : {29, 28, 27}) QTest::mouseMove(control(), QPoint(40, y));
   QTest::mouseRelease(control(), Qt::LeftButton, {}, QPoint(40, 27));
-  EXPECT_EQ(changed, (std::vector<int>{18, 18, 19})) << "the value stays 17 until the owner sets it";
-  EXPECT_NEAR(dial->dragAccumulator(), 0.197, 1e-9);
+  EXPECT_EQ(changed, (std::vector<int>{18})) << "half a step a pixel; the value stays 17 until the owner sets it";
+  EXPECT_NEAR(dial->dragAccumulator(), 0.5, 1e-9);
 
-  // The scaled remainder carries into the next drag: one pixel down is already a step.
+  // The remainder carries into the next drag: one pixel more up is a step.
   QTest::mousePress(control(), Qt::LeftButton, {}, QPoint(32, 30));
-  QTest::mouseMove(control(), QPoint(32, 31));
-  QTest::mouseRelease(control(), Qt::LeftButton, {}, QPoint(32, 31));
-  EXPECT_EQ(changed, (std::vector<int>{18, 18, 19, 16}));
-  EXPECT_NEAR(dial->dragAccumulator(), -0.0439, 1e-9);
+  QTest::mouseMove(control(), QPoint(32, 29));
+  QTest::mouseRelease(control(), Qt::LeftButton, {}, QPoint(32, 29));
+  EXPECT_EQ(changed, (std::vector<int>{18, 18}));
+  EXPECT_NEAR(dial->dragAccumulator(), 0.0, 1e-9);
+}
+
+TEST_F(AppDialTest, AClickGivesTheDialTheKeysWithoutEditing) {
+  otherField->setFocus(Qt::TabFocusReason);
+  clickOn(*control());
+  EXPECT_TRUE(field()->hasFocus()) << "the dial's keys go to its field";
+  EXPECT_FALSE(dial->isEditing());
+  QTest::keyClick(field(), Qt::Key_Up);
+  EXPECT_EQ(changed, std::vector<int>{18}) << "an arrow key steps the clicked dial";
+  EXPECT_TRUE(otherField->text().isEmpty());
+}
+
+TEST_F(AppDialTest, ShiftDragsTenTimesFiner) {
+  const auto shiftMove = [this](int y) {
+    const QPointF at(32, y);
+    QMouseEvent move(QEvent::MouseMove, at, control()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                     Qt::ShiftModifier);
+    QApplication::sendEvent(control(), &move);
+  };
+  QTest::mousePress(control(), Qt::LeftButton, Qt::ShiftModifier, QPoint(32, 40));
+  for (int y = 39; y >= 21; --y) shiftMove(y);  // 19 pixels
+  EXPECT_TRUE(changed.empty());
+  shiftMove(20);
+  QTest::mouseRelease(control(), Qt::LeftButton, Qt::ShiftModifier, QPoint(32, 20));
+  EXPECT_EQ(changed, (std::vector<int>{18})) << "one step for 20 pixels";
 }
 
 // What an owner's callback holds, and whether it was still held when the callback had

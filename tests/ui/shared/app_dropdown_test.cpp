@@ -49,11 +49,34 @@ TEST_F(AppDropdownTest, FaceShowsTheMatchingLabelOrTheHint) {
   EXPECT_EQ(hinted->width(), 150);
 }
 
-TEST_F(AppDropdownTest, ALongLabelIsCutWithAnEllipsis) {
-  auto* dropdown = make(0, {{"A very long file name for a small face.wav", 0}});
+TEST_F(AppDropdownTest, ALongLabelIsCutWithAnEllipsisAndShowsWholeInTheTooltips) {
+  const std::string name = "A very long file name for a small face.wav";
+  auto* dropdown = make(0, {{name, 0}, {"Kick.wav", 1}});
   const QString shown = dropdown->shownFaceText();
   EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
   EXPECT_LT(shown.size(), 30);
+  EXPECT_EQ(dropdown->toolTip().toStdString(), name);
+  dropdown->openMenu();
+  ASSERT_NE(rowAt(*dropdown, 0), nullptr);
+  EXPECT_EQ(rowAt(*dropdown, 0)->toolTip().toStdString(), name) << "the menu's cut row too";
+  EXPECT_TRUE(rowAt(*dropdown, 1)->toolTip().isEmpty()) << "a whole label needs none";
+  dropdown->closeMenu();
+  dropdown->setValue(1);
+  EXPECT_TRUE(dropdown->toolTip().isEmpty());
+}
+
+TEST_F(AppDropdownTest, AFaceThatGrowsShowsMoreOfItsLabelAndItsMenuIsAtLeastAsWide) {
+  const std::string name = "A very long file name for a small face.wav";
+  auto* dropdown = make(0, {{name, 0}});
+  dropdown->growUpTo(400);
+  window.resize(600, 100);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(dropdown->width(), 400);
+  EXPECT_EQ(dropdown->shownFaceText().toStdString(), name);
+  EXPECT_TRUE(dropdown->toolTip().isEmpty());
+  dropdown->openMenu();
+  ASSERT_NE(dropdown->menu(), nullptr);
+  EXPECT_GE(dropdown->menu()->width(), 400);
 }
 
 TEST_F(AppDropdownTest, ClickOnTheFaceOpensTheMenuAndClickAgainClosesIt) {

@@ -31,14 +31,14 @@ TEST_F(ImageControlsTest, ImageButtonShowsTheActiveImageOnlyWhenActiveAndGiven) 
   EXPECT_EQ(button.shownImage(), AppImages::fileTransferButtonOff);
   button.setIsActive(true);
   EXPECT_EQ(button.shownImage(), AppImages::fileTransferButtonOn);
-  EXPECT_EQ(button.focusPolicy(), Qt::TabFocus) << "Tab reaches it; a click does not take the focus";
+  EXPECT_EQ(button.focusPolicy(), Qt::StrongFocus) << "Tab reaches it and a click gives it the focus";
   QTest::mouseClick(&button, Qt::LeftButton);
   EXPECT_EQ(taps, 1);
 
   AppImageButton plain(std::string(AppImages::okButtonOff));
   plain.setIsActive(true);
   EXPECT_EQ(plain.shownImage(), AppImages::okButtonOff) << "no active image given";
-  EXPECT_EQ(plain.size(), QSize(96, 33)) << "the image's own size";
+  EXPECT_EQ(plain.size(), QSize(96, 30)) << "the image's own size";
 }
 
 TEST_F(ImageControlsTest, DisabledImageButtonIgnoresClicks) {

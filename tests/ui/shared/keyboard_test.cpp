@@ -104,7 +104,7 @@ TEST_F(KeyboardTest, ButtonsAndSwitchesPressWithSpaceAndEnterLikeAClick) {
   auto* button = add(new AppImageButton(std::string(AppImages::editBtnOff), options));
   auto* appSwitch = add(new AppSwitch(true, [&] { ++switchTaps; }));
   show();
-  EXPECT_EQ(button->focusPolicy(), Qt::TabFocus) << "a click does not take the focus";
+  EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus) << "Tab reaches it and a click gives it the focus";
   button->setFocus(Qt::TabFocusReason);
   key(Qt::Key_Space);
   key(Qt::Key_Return);

@@ -24,6 +24,7 @@ struct DragCase {
   std::vector<double> moves;                 // dy of each update; negative is upwards
   std::vector<std::optional<int>> reported;  // after each update
   std::vector<double> accumulators;          // after each update
+  bool fine = false;                         // Shift held
 };
 
 class DialDragTable : public ::testing::TestWithParam<DragCase> {};
@@ -33,7 +34,7 @@ TEST_P(DialDragTable, StepsAndRemainders) {
   DialDrag drag;
   for (std::size_t i = 0; i < c.moves.size(); ++i) {
     SCOPED_TRACE("update " + std::to_string(i));
-    EXPECT_EQ(drag.update(c.moves[i], c.value, c.min, c.max), c.reported[i]);
+    EXPECT_EQ(drag.update(c.moves[i], c.value, c.min, c.max, c.fine), c.reported[i]);
     EXPECT_NEAR(drag.accumulator(), c.accumulators[i], 1e-9);
   }
 }
@@ -43,20 +44,21 @@ const std::optional<int> none;
 INSTANTIATE_TEST_SUITE_P(
     Dial, DialDragTable,
     ::testing::Values(
-        DragCase{"ThreeSinglePixelsUp", 0, 100, 50, {-1, -1, -1}, {51, 51, 52}, {0.3, 0.69, 0.197}},
-        DragCase{"FivePixelsAtOnce", 0, 100, 50, {-5}, {56}, {0.5}},
-        DragCase{"UpTwiceThenDownTwice", 0, 100, 50, {-1, -1, 1, 1}, {51, 51, none, 49}, {0.3, 0.69, -0.31, -0.703}},
-        DragCase{"SmallRangeNeedsEightPixels",
-                 0,
-                 10,
-                 5,
-                 {-1, -1, -1, -1, -1, -1, -1, -1},
-                 {none, none, none, none, none, none, none, 6},
-                 {1, 2, 3, 4, 5, 6, 7, 0.04}},
-        DragCase{"AtMaxUpReportsMaxAgain", 0, 100, 100, {-1, -1}, {100, 100}, {0.3, 0.69}},
-        DragCase{"AtMinDownReportsMin", 0, 100, 0, {3}, {0}, {-0.9}},
-        DragCase{"WideRangeStepsFast", 10, 2000, 500, {-1}, {525}, {0.87}},
-        DragCase{"OutsideValueIsClamped", 0, 100, 150, {-1}, {100}, {0.3}}),
+        // 200 pixels cross any range: half a step a pixel for 0-100.
+        DragCase{"ThreeSinglePixelsUp", 0, 100, 50, {-1, -1, -1}, {none, 51, none}, {0.5, 0, 0.5}},
+        DragCase{"FivePixelsAtOnce", 0, 100, 50, {-5}, {52}, {0.5}},
+        DragCase{"UpTwiceThenDownTwice", 0, 100, 50, {-1, -1, 1, 1}, {none, 51, none, 49}, {0.5, 0, -0.5, 0}},
+        DragCase{"TheWholeRangeIn200Pixels", 0, 100, 0, {-200}, {100}, {0}},
+        DragCase{"FortyPixelsAreAFifthOfTheRange", 0, 100, 60, {-40}, {80}, {0}},
+        DragCase{"SmallRangeNeedsTwentyPixels", 0, 10, 5, {-19, -1}, {none, 6}, {0.95, 0}},
+        DragCase{"AtMaxUpReportsMaxAgain", 0, 100, 100, {-2, -2}, {100, 100}, {0, 0}},
+        DragCase{"AtMinDownReportsMin", 0, 100, 0, {3}, {0}, {-0.5}},
+        DragCase{"WideRangeStepsAboutTenAPixel", 10, 2000, 500, {-1}, {509}, {0.95}},
+        DragCase{"WideRangeWholeIn200Pixels", 10, 2000, 10, {-200}, {2000}, {0}},
+        DragCase{"OutsideValueIsClamped", 0, 100, 150, {-2}, {100}, {0}},
+        // Shift: ten times finer.
+        DragCase{"FineNeedsTwentyPixelsAStep", 0, 100, 50, {-19, -1}, {none, 51}, {0.95, 0}, true},
+        DragCase{"FineWideRangeAboutOneAPixel", 10, 2000, 500, {-1, -1}, {none, 501}, {0.995, 0.99}, true}),
     [](const ::testing::TestParamInfo<DragCase>& row) { return std::string(row.param.name); });
 
 TEST(DialRatio, ClampedBetweenMinAndMax) {

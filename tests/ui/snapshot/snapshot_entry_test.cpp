@@ -41,8 +41,8 @@ TEST_F(SnapshotEntryTest, TheButtonsWorkWhileThePanelsCanBeEditedAndTheKeysAreTh
   advance(100);
   EXPECT_TRUE(main->header()->backupButton()->isEnabled());
   EXPECT_TRUE(main->header()->restoreButton()->isEnabled());
-  EXPECT_EQ(main->header()->backupButton()->text().toStdString(), "Backup");
-  EXPECT_EQ(main->header()->restoreButton()->text().toStdString(), "Restore");
+  EXPECT_EQ(main->header()->backupButton()->text().toStdString(), "BACKUP");
+  EXPECT_EQ(main->header()->restoreButton()->text().toStdString(), "RESTORE");
   ASSERT_NE(main->snapshots(), nullptr);
 
   std::vector<std::string> keys;

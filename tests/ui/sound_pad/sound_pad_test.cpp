@@ -110,7 +110,8 @@ TEST_P(SoundPadRows, HaveTheModelsSelectorsAtTheirWidths) {
   for (int pad = 0; pad < 4; ++pad) {
     SCOPED_TRACE(pad);
     EXPECT_EQ(button(pad).size(), QSize(77, 51));
-    EXPECT_EQ(row(pad).file()->width(), GetParam().fileWidth);
+    EXPECT_GE(row(pad).file()->width(), GetParam().fileWidth) << "the face grows with the room, never below";
+    EXPECT_LE(row(pad).file()->width(), fileFaceGrowWidth);
     EXPECT_EQ(row(pad).selector(PadSetting::playMode)->width(), 108);
     EXPECT_EQ(row(pad).selector(PadSetting::level)->width(), 108);
     EXPECT_EQ(row(pad).selector(PadSetting::midiNote)->width(), GetParam().noteWidth);
@@ -126,6 +127,32 @@ INSTANTIATE_TEST_SUITE_P(Models, SoundPadRows,
                          ::testing::Values(ModelCase{"Mirel", midi::DeviceType::mirel, false, 200, 132},
                                            ModelCase{"MirelMax", midi::DeviceType::mirelMax, true, 150, 120}),
                          test_support::RowName());
+
+// A panel wider than its rows need, then wider still.
+TEST_F(SoundPadTest, AWiderPanelWidensTheFileFacesFirstThenSpreadsTheColumns) {
+  start(midi::DeviceType::mirelMax);
+  const auto gap = [this] {  // between PLAY MODE and LEVEL
+    const QWidget* play = row(0).selector(PadSetting::playMode);
+    const QWidget* level = row(0).selector(PadSetting::level);
+    return level->mapTo(panel, QPoint(0, 0)).x() - play->mapTo(panel, QPoint(0, 0)).x();
+  };
+  std::vector<int> files;
+  std::vector<int> gaps;
+  for (const int width : {780, 820, 880, 1400}) {
+    window.resize(width, 747);
+    QCoreApplication::sendPostedEvents();
+    files.push_back(row(0).file()->width());
+    gaps.push_back(gap());
+
+  }
+  EXPECT_GT(files[0], maxFileFaceWidth);
+  EXPECT_GT(files[1], files[0]);
+  EXPECT_GT(files[2], files[1]);
+  EXPECT_NEAR(gaps[1], gaps[0], 1) << "the columns stay where they were while the file grows";
+  EXPECT_NEAR(gaps[2], gaps[0], 1);
+  EXPECT_EQ(files[3], fileFaceGrowWidth) << "up to its most";
+  EXPECT_GT(gaps[3], gaps[0] + 20) << "then the columns spread";
+}
 
 TEST_F(SoundPadTest, AModelChangeRebuildsTheRowsWithTheOtherSetAndKeepsTheValues) {
   start();

@@ -16,6 +16,7 @@ core::Stream<bool> FactoryResetService::confirmReset(int errorType, bool confirm
   return dialog_.sendRequest(errorType, confirmed ? DialogYesNoOption::yes : DialogYesNoOption::no)
       .switchMap([this, confirmed](bool acknowledged) -> core::Stream<bool> {
         if (!acknowledged || !confirmed) return core::just(false);
+        onReset_.add(core::Unit{});
         // The device has its factory settings now: read them, and set its clock again.
         return parameters_.fetchGlobalSettingDump()
             .switchMap([this](const parameter::GlobalSettingDump&) { return dateTime_.sendNow(); })

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/stream.h"
+#include "core/subjects.h"
 #include "providers/device/parameter/device_date_time_service.h"
 #include "providers/device/parameter/dialog_yes_no_service.h"
 #include "providers/device/parameter/parameter_service.h"
@@ -26,10 +27,15 @@ class FactoryResetService {
   // it with that one error.
   core::Stream<bool> confirmReset(int errorType, bool confirmed);
 
+  // Each reset the device confirmed: it holds its factory settings from then on (told
+  // as soon as it acknowledges, before the settings are read again).
+  core::Stream<core::Unit> onReset() const { return onReset_.stream(); }
+
  private:
   ParameterService& parameters_;
   DeviceDateTimeService& dateTime_;
   DialogYesNoService& dialog_;
+  core::EventSubject<core::Unit> onReset_;
 };
 
 }  // namespace providers

@@ -82,15 +82,21 @@ void outlinedRoundRect(QPainter& p, const QRectF& r, double radius, const QColor
   p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
 }
 
+// A lit LED of `lit` colour with its halo.
+void litLed(QPainter& p, QPointF centre, std::uint32_t lit) {
+  p.setPen(Qt::NoPen);
+  QColor halo = color(lit);
+  halo.setAlphaF(0.25f);
+  p.setBrush(halo);
+  p.drawEllipse(centre, 6.0, 6.0);
+  p.setBrush(color(lit));
+  p.drawEllipse(centre, 4.0, 4.0);
+}
+
 void led(QPainter& p, QPointF centre, bool on) {
   p.setPen(Qt::NoPen);
   if (on) {
-    QColor halo = color(AppColors::accent);
-    halo.setAlphaF(0.25f);
-    p.setBrush(halo);
-    p.drawEllipse(centre, 6.0, 6.0);
-    p.setBrush(color(AppColors::accent));
-    p.drawEllipse(centre, 4.0, 4.0);
+    litLed(p, centre, AppColors::accent);
   } else {
     p.setBrush(color(AppColors::separator));
     p.drawEllipse(centre, 5.0, 5.0);
@@ -172,6 +178,17 @@ void drawKey(QPainter& p, const ImageEntry& entry, QSize size) {
               color(AppColors::value));
 }
 
+// A dialog's button, drawn as a message box's buttons are (AppStyles::elevatedButton):
+// a flat grey face and the caption as written, so every dialog's buttons look alike.
+void drawDialogKey(QPainter& p, const ImageEntry& entry, QSize size) {
+  const auto& style = constants::AppStyles::elevatedButton;
+  p.setPen(Qt::NoPen);
+  p.setBrush(color(style.face));
+  p.drawRoundedRect(QRectF(0, 0, size.width(), size.height()), style.cornerRadius, style.cornerRadius);
+  drawCentred(p, QRectF(0, 0, size.width(), size.height()), font(style.captionSize, QFont::Medium, 0.0),
+              text(entry.texts.at(0)), color(style.caption));
+}
+
 void drawLedKey(QPainter& p, const ImageEntry& entry, QSize size) {
   keyFace(p, size);
   const double ledX = 16;
@@ -184,11 +201,19 @@ QSize indicatorSize(const ImageEntry& entry) {
   return {entry.width.value_or(indicatorLed + 6 + fitted(labelFont(), text(entry.texts.at(0)))), entry.height.value_or(20)};
 }
 
+// "on": a green LED and the label in print colour; "warn": a red LED and the label in
+// red, for a state the user must see at a glance (no device); "off": both unlit.
 void drawIndicator(QPainter& p, const ImageEntry& entry, QSize size) {
   const bool on = isOn(entry, 1);
-  led(p, QPointF(indicatorLed / 2.0 + 1, size.height() / 2.0), on);
+  const bool warn = entry.texts.size() > 1 && entry.texts[1] == "warn";
+  const QPointF centre(indicatorLed / 2.0 + 1, size.height() / 2.0);
+  if (warn) {
+    litLed(p, centre, AppColors::warning);
+  } else {
+    led(p, centre, on);
+  }
   drawLeft(p, QRectF(indicatorLed + 7, 0, size.width(), size.height()), labelFont(), text(entry.texts.at(0)),
-           color(on ? AppColors::label : AppColors::unlit));
+           color(on ? AppColors::label : warn ? AppColors::warning : AppColors::unlit));
 }
 
 void drawSwitch(QPainter& p, const ImageEntry& entry, QSize size) {
@@ -320,6 +345,7 @@ const std::map<std::string, Kind>& kinds() {
       {"title", {[](const ImageEntry& s) { return textSize(s, titleFont(), 24); }, drawTitle}},
       {"selector", {givenSize, drawSelector}},
       {"key", {givenSize, drawKey}},
+      {"dialogkey", {givenSize, drawDialogKey}},
       {"ledkey", {givenSize, drawLedKey}},
       {"indicator", {indicatorSize, drawIndicator}},
       {"switch", {givenSize, drawSwitch}},
@@ -335,7 +361,8 @@ const std::map<std::string, Kind>& kinds() {
 // What a line must carry beyond a known kind; empty when it is fine.
 QString check(const ImageEntry& entry) {
   if (kinds().count(entry.kind) == 0) return "unknown kind " + text(entry.kind);
-  const bool fixedSize = entry.kind == "selector" || entry.kind == "key" || entry.kind == "ledkey" ||
+  const bool fixedSize = entry.kind == "selector" || entry.kind == "key" || entry.kind == "dialogkey" ||
+                         entry.kind == "ledkey" ||
                          entry.kind == "switch" || entry.kind == "pad" || entry.kind == "wordmark" || entry.kind == "icon";
   if (fixedSize && (!entry.width || !entry.height)) return "a " + text(entry.kind) + " needs a size WxH";
   const std::size_t texts = entry.kind == "logo" || entry.kind == "ledkey" || entry.kind == "indicator" || entry.kind == "pad"
