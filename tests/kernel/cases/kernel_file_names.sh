@@ -33,7 +33,8 @@ for pad in 1 2 3 4; do
     names+=("$REPLY")
   done
   card_add "$card" "$pad" "${names[@]}"
-  for index in "${!names[@]}"; do echo "$((pad - 1)) $index ${names[$index]}" >>"$results/expected.txt"; done
+  # As the monitor names them: the pad counted from 1, the file from 0.
+  for index in "${!names[@]}"; do echo "$pad $index ${names[$index]}" >>"$results/expected.txt"; done
 done
 # The device lists a pad's files sorted by their bytes: so are the names here.
 sed 's/^[0-9]* [0-9]* //' "$results/expected.txt" | LC_ALL=C sort -c || fail "the names are not made in the order the device lists them"
@@ -63,14 +64,16 @@ wait "$monitor" || true
 sed -n 's/^ *[0-9.]* *in   patch data fileName pad \([0-9]*\): file \([0-9]*\) "\(.*\)"$/\1 \2 \3/p' \
   "$results/monitor.txt" >"$results/received.txt"
 if ! cmp -s "$results/expected.txt" "$results/received.txt"; then
-  fail "the names received differ from the card's, first at: $(diff "$results/expected.txt" "$results/received.txt" | head -n 4 | tr '\n' ';')"
+  diff "$results/expected.txt" "$results/received.txt" >"$results/names.diff" || true
+  fail "$(grep -c '^<' "$results/names.diff") of the $(wc -l <"$results/expected.txt") names differ from the card's" \
+    "(received: $(wc -l <"$results/received.txt")), first: $(grep -m 2 '^[<>]' "$results/names.diff" | cut -c 1-100 | tr '\n' ';')"
 fi
 say "all $(wc -l <"$results/received.txt") names received intact"
 
 # The editor's table of the card, by the pads' assigned files.
 cli --json --timeout 120 get >"$results/get.json" || fail "mirel-cli get ended with status $?"
 for pad in 0 1 2 3; do
-  want=$(awk -v pad="$pad" -v i="${assigned[$pad]}" '$1 == pad && $2 == i { sub(/^[0-9]+ [0-9]+ /, ""); print }' "$results/expected.txt")
+  want=$(awk -v pad="$((pad + 1))" -v i="${assigned[$pad]}" '$1 == pad && $2 == i { sub(/^[0-9]+ [0-9]+ /, ""); print }' "$results/expected.txt")
   got=$(awk -v key="\"pad$((pad + 1)).file\"," '$1 == "\"key\":" && $2 == key { getline; getline; sub(/^ *"value": "/, ""); sub(/"$/, ""); print; exit }' "$results/get.json")
   [ "$got" = "$want" ] || fail "mirel-cli get reads pad$((pad + 1)).file as \"$got\", not \"$want\""
 done

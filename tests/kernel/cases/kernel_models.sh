@@ -19,6 +19,9 @@ info_shows() {
   grep -qxF "Model:     $model" "$results/info-$name.txt" || fail "info does not name the $model: $(cat "$results/info-$name.txt")"
   grep -qxF "Firmware:  $firmware" "$results/info-$name.txt" || fail "info does not show firmware $firmware: $(cat "$results/info-$name.txt")"
   grep -qxF "Ports:     $ports" "$results/info-$name.txt" || fail "info does not show the ports $ports: $(cat "$results/info-$name.txt")"
+  # Found by its ports' names, not by asking them who they are.
+  [ "$(grep -c "Ask target device identity" "$results/cli-developer.log")" = 0 ] ||
+    fail "mirel-cli asked the ports who they are: the third cable's name was not enough"
   # Initialized: the keep-alive that follows the initialization reached the device.
   [ "$(sim_received_count "$name" "F0 52 00 00 31 0B F7")" -ge 1 ] || fail "the $model never got the keep-alive"
   say "$model: $(tr '\n' ';' <"$results/info-$name.txt")"

@@ -48,4 +48,5 @@ for out in 1 0.3; do
   say "out $out s: initialized again on $port, $(received_since "$asked" "$keep_alive") keep-alives since"
 done
 
+[ "$(editor_log_count "Ask target device identity")" = 0 ] || fail "the editor asked the ports who they are: the name was not enough"
 pass "initialized again after the cable was out 1 s and 300 ms"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fifty times in a row the cable out and back in while the editor runs: each time it
 # asks the device who it is on the new ports and initializes it again, and its memory
-# does not grow from one reconnection to the next.
+# does not grow from one reconnection to the next. About 3.5 s a cycle.
+# Virtual machine limit: 480 s
 source "$(dirname "$0")/../lib.sh"
 
 cycles=50
