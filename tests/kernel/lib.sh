@@ -25,6 +25,12 @@ stop_started() {
 }
 trap stop_started EXIT
 
+# pause SECONDS: waits without starting a process (read's time-out on a fifo nobody
+# writes), so that short waits are as long as asked.
+mkfifo "$scratch/pause" 2>/dev/null || true
+exec {_pause_fd}<>"$scratch/pause"
+pause() { read -r -t "$1" -u "$_pause_fd" _ || true; }
+
 # Seconds since the guest booted: every line the harness says starts with it.
 uptime_s() { cut -d' ' -f1 /proc/uptime; }
 say() { echo "[$(uptime_s)] $*"; }
@@ -170,35 +176,28 @@ _gadget_own_ready() {
 _sim_connected_more() { [ "$(sim_log_count "$1" "mirel-sim: connected to ")" -gt "$2" ]; }
 _gadget_gone() { [ -z "$(gadget_host_card "$1")" ] && [ -z "$(gadget_card_of "${1}gadget")" ]; }
 
-# gadget_plug NAME: the cable in. Returns once both sides' sequencer clients are
-# there, the computer's (the kernel's USB-MIDI driver, for a device it had not seen
-# before this plug) and the gadget's own, and a simulator behind the gadget has
-# connected to it again.
+# gadget_plug NAME: the gadget bound to its USB port, the cable in. Returns once both
+# sides' sequencer clients are there, the computer's (the kernel's USB-MIDI driver,
+# for a device it had not seen before this plug) and the gadget's own, and a simulator
+# behind the gadget has connected to it again.
 gadget_plug() {
-  _gadget_plug_prepare "$1"
-  echo "${gadget_udc[$1]}" >"/sys/kernel/config/usb_gadget/$1/UDC"
-  _gadget_plugged "$1"
-}
-# What gadget_plug does before the cable goes in: how often the simulator behind it
-# has connected so far, and the device's side's buffers.
-_gadget_plug_prepare() {
-  plug_connections=
-  [ -n "${sim_pid[$1]:-}" ] && plug_connections=$(sim_log_count "$1" "mirel-sim: connected to ")
-  _device_buffers on
-}
-_gadget_plugged() {
   local name=$1
+  local connections=
+  [ -n "${sim_pid[$name]:-}" ] && connections=$(sim_log_count "$name" "mirel-sim: connected to ")
+  _device_buffers on
+  echo "${gadget_udc[$name]}" >"/sys/kernel/config/usb_gadget/$name/UDC"
   wait_for 100 _gadget_host_ready "$name" || fail "gadget $name: no new sound card on the computer's side within 10 s"
   gadget_address[$name]=$(_gadget_usb_address "$(gadget_host_card "$name")")
   wait_for 100 _gadget_own_ready "$name" || fail "gadget $name: no sound card of its own within 10 s"
-  if [ -n "$plug_connections" ]; then
-    wait_for 100 _sim_connected_more "$name" "$plug_connections" || fail "mirel-sim did not connect to gadget $name again"
+  if [ -n "$connections" ]; then
+    wait_for 100 _sim_connected_more "$name" "$connections" || fail "mirel-sim did not connect to gadget $name again"
   fi
   _device_buffers off
   say "gadget $name plugged: card $(gadget_host_card "$name") on the computer's side"
 }
 
-# gadget_unplug NAME: the cable out. Returns once both sound cards have gone.
+# gadget_unplug NAME: the gadget unbound from its USB port, the device gone (its own
+# card too). Returns once both sound cards have gone.
 gadget_unplug() {
   local name=$1
   echo "" >"/sys/kernel/config/usb_gadget/$name/UDC"
@@ -206,21 +205,26 @@ gadget_unplug() {
   say "gadget $name unplugged"
 }
 
-# gadget_replug NAME SECONDS: the cable out for SECONDS (such as 0.3) and back in, as
-# a hand does it: plugged again SECONDS after the gadget's unbinding (the pull; the
-# computer sees the device go while it runs) returned, whether or not the computer has
-# finished with the device's leaving (its USB driver sees the device go and a new one
-# come either way); then returns as gadget_plug does.
+# gadget_replug NAME SECONDS: the cable out for SECONDS (such as 0.3) and back in: the
+# computer's USB port the gadget is on is switched off and on again (its "disable"),
+# so the computer sees the device leave and, SECONDS later, a new one arrive, which
+# it enumerates anew. The device keeps running meanwhile, as one on its own power
+# does: the gadget's own card, and a simulator behind it, stay. Returns once the
+# computer's new sequencer client is there; says how long the cable was out.
 gadget_replug() {
-  local name=$1 out=$2 pulling pulled
-  _gadget_plug_prepare "$name"
-  pulling=$EPOCHREALTIME
-  echo "" >"/sys/kernel/config/usb_gadget/$name/UDC"
+  local name=$1 out=$2 card port pulled
+  card=$(gadget_host_card "$name")
+  [ -n "$card" ] || fail "gadget_replug: gadget $name is not plugged"
+  port=$(readlink -f "/sys/class/sound/card$card/device/../port")
+  [ -f "$port/disable" ] || fail "gadget_replug: no USB port found for gadget $name ($port)"
+  echo 1 >"$port/disable"
   pulled=$EPOCHREALTIME
-  sleep "$out"
-  echo "${gadget_udc[$name]}" >"/sys/kernel/config/usb_gadget/$name/UDC"
-  say "gadget $name plugged again $(_seconds_since "$pulled") s after its unbinding, which took $(_seconds_since "$pulling" "$pulled") s"
-  _gadget_plugged "$name"
+  pause "$out"
+  echo 0 >"$port/disable"
+  say "gadget $name out for $(_seconds_since "$pulled") s"
+  wait_for 100 _gadget_host_ready "$name" || fail "gadget $name: the computer did not find it again within 10 s"
+  gadget_address[$name]=$(_gadget_usb_address "$(gadget_host_card "$name")")
+  say "gadget $name back: card $(gadget_host_card "$name") on the computer's side"
 }
 # Seconds from the time $1 (of EPOCHREALTIME) to $2 (by default now), as 0.00.
 _seconds_since() { awk -v from="$1" -v to="${2:-$EPOCHREALTIME}" 'BEGIN { printf "%.2f", to - from }'; }
@@ -262,6 +266,7 @@ card_add() {
   local folder=$1/SOUND_PAD/PAD$2 file
   shift 2
   mkdir -p "$folder"
+  # shellcheck disable=SC2059  # the format is the file's bytes, escapes and all
   for file in "$@"; do printf "$_wav_format" >"$folder/$file"; done
 }
 # RIFF header, "fmt " chunk (PCM, 2 channels, 48000 Hz, 288000 bytes/s, 6-byte frames,
