@@ -386,10 +386,15 @@ editor_initialized() {
 # share (Pss, which splits the shared libraries among the processes that map them) and
 # its address space (VmSize): "RSS PSS SIZE".
 editor_memory() {
-  local rss pss size
-  rss=$(sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/status")
-  size=$(sed -n 's/^VmSize:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/status")
-  pss=$(sed -n 's/^Pss:[[:space:]]*\([0-9]*\) kB$/\1/p' "/proc/$editor_pid/smaps_rollup")
+  # Read by the shell itself: no process of its own to share the editor's pages.
+  local key value rest rss= pss= size=
+  while read -r key value rest; do
+    case $key in
+      VmRSS:) rss=$value ;;
+      VmSize:) size=$value ;;
+    esac
+  done <"/proc/$editor_pid/status"
+  while read -r key value rest; do [ "$key" = Pss: ] && pss=$value; done <"/proc/$editor_pid/smaps_rollup"
   echo "$rss $pss $size"
 }
 

@@ -29,10 +29,15 @@ for cycle in $(seq "$cycles"); do
   gadget_replug mirel 0.3 >/dev/null
   editor_initialized "$((cycle + 1))"
   [ "$(identity_requests)" -gt "$asked" ] || fail "cycle $cycle: the device was not asked who it is after the replug"
-  # Five samples a tenth of a second apart, the most of each kept: the editor's PSS
+  # Three samples a tenth of a second apart, the most of each kept: the editor's PSS
   # dips for a moment whenever another process maps the same libraries.
-  memory=$(for _ in 1 2 3 4 5; do editor_memory; pause 0.1; done |
-    awk '$1 > r { r = $1 } $2 > p { p = $2 } $3 > s { s = $3 } END { print r, p, s }')
+  most=(0 0 0)
+  for _ in 1 2 3; do
+    read -r -a sample <<<"$(editor_memory)"
+    for i in 0 1 2; do if ((sample[i] > most[i])); then most[i]=${sample[i]}; fi; done
+    pause 0.1
+  done
+  memory="${most[*]}"
   echo "$cycle $memory" >>"$results/memory.txt"
   say "cycle $cycle: initialized again; editor RSS, PSS, address space: $memory kB"
 done
