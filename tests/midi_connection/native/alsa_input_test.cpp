@@ -281,6 +281,11 @@ TEST(AlsaInputPort, UnplugAndCloseLeaveNoThreadBehind) {
   constexpr int kCycles = 30;
   for (int i = 0; i < kCycles; ++i) cycle();
   const long grown = addressSpaceKb() - before;
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+  // The sanitizer maps memory of its own for every thread that ever ran (TSan some
+  // 2 MB each), so the address space says nothing here; the cycles still run under it.
+  GTEST_SKIP() << "address space not compared in a sanitizer build (grew by " << grown << " kB)";
+#endif
   // A thread's stack is 8 MB; 30 cycles that each kept one would add 240 MB.
   EXPECT_LT(grown, 8 * 1024) << "the address space grew by " << grown << " kB over " << kCycles << " cycles";
 }
