@@ -44,40 +44,64 @@ done
 [ "$(editor_log_count "Lost connection with connected device.")" = "$cycles" ] ||
   fail "the editor noticed $(editor_log_count "Lost connection with connected device.") losses, not $cycles"
 
-# growth COLUMN: the least of the last $window cycles less the least of the $window
+# growth COLUMN: the least of the last $window cycles less the least of $window cycles
 # after the warm-up (the first reconnections load what a connection needs once: the
 # ports' code, the allocator's and Qt's caches). The least, as the editor holds a
-# block of 3.5 MB in one cycle of two or so (its address space shows it come and go
-# with the RSS): what it holds for good is what it holds at the least.
+# block of 3.5 MB now and then, for a cycle or for twenty in a row (its address space
+# shows it come and go with the RSS): what it holds for good is what it holds at the
+# least. So that the start is not measured with the block and the end without it
+# (which would hide 3.5 MB of growth), the start's cycles are the first $window after
+# the warm-up whose address space is no larger than the end's least: they hold nothing
+# mapped that the end let go. Growing memory maps more, so the earliest cycles always
+# qualify then; should none qualify, the $window right after the warm-up are taken.
+# Prints "GROWTH FIRST-LAST" (the start's cycles).
 growth() {
   awk -v col="$1" -v from="$warm_up" -v n="$window" -v last="$cycles" '
-    NR > 1 && $1 > from && $1 <= from + n && (a == "" || $col < a) { a = $col }
-    NR > 1 && $1 > last - n && (b == "" || $col < b) { b = $col }
-    END { print b - a }' "$results/memory.txt"
+    NR > 1 { size[$1] = $4; value[$1] = $col }
+    END {
+      for (c = last - n + 1; c <= last; c++) {
+        if (end_size == "" || size[c] < end_size) end_size = size[c]
+        if (b == "" || value[c] < b) b = value[c]
+      }
+      taken = 0
+      for (c = from + 1; c <= last - n && taken < n; c++) {
+        if (size[c] > end_size) continue
+        if (a == "" || value[c] < a) a = value[c]
+        if (!taken) first = c
+        last_taken = c
+        taken++
+      }
+      if (!taken) {
+        first = from + 1; last_taken = from + n
+        for (c = first; c <= last_taken; c++) if (a == "" || value[c] < a) a = value[c]
+      }
+      print b - a, first "-" last_taken
+    }' "$results/memory.txt"
 }
-rss=$(growth 2)
-pss=$(growth 3)
-size=$(growth 4)
-say "growth from cycles $((warm_up + 1))-$((warm_up + window)) to $((cycles - window + 1))-$cycles: RSS $rss kB, PSS $pss kB, address space $size kB"
+read -r rss rss_cycles <<<"$(growth 2)"
+read -r pss _ <<<"$(growth 3)"
+read -r size _ <<<"$(growth 4)"
+say "growth from cycles $rss_cycles (at the end's address space or below) to $((cycles - window + 1))-$cycles: RSS $rss kB, PSS $pss kB, address space $size kB"
 
 # The bounds, from what was measured here (2 CPUs, software emulation, these
-# statistics). With every reconnection's resources returned (RtMidi's ALSA input
-# threads made detached for the measurement), the editor's RSS grew by 0 and 24 kB in
-# two runs (the allocator's heap taking a page or four, once), its PSS by 23 and
-# 36 kB (pages shared with other processes coming and going), its address space by
-# 0 kB. A reconnection that keeps what it took (a port's buffers, the device's file
-# names, a connection's objects) adds at least some kB every time, 140 kB or more over
-# these 35 cycles at 4 kB a cycle. So 35 cycles may add 128 kB of RSS or PSS at most
-# (3.5 times the most measured without a leak). The address space moves only when
-# something stays mapped: an ended thread that nobody joins keeps its 8 MB stack, so
-# 35 cycles may add 16 MB at most (two such); without a leak it did not move at all.
-# Today the editor does not get the RtMidi input thread of each connection joined: 35
-# cycles add 100-170 MB of address space and 100-200 kB of RSS and PSS.
+# statistics). With every reconnection's resources returned, the editor's RSS grew by
+# 0 to 24 kB in four runs (the allocator's heap taking a page or four, once), its PSS
+# by 4 to 36 kB (pages shared with other processes coming and going), its address
+# space by 0 kB. A reconnection that keeps what it took (a port's buffers, the
+# device's file names, a connection's objects) adds at least some kB every time,
+# 140 kB or more over 35 cycles at 4 kB a cycle (and it maps more as it grows, so the
+# start is then taken from the first cycles). So the RSS or PSS may grow by 128 kB at
+# most (3.5 times the most measured without a leak). The address space moves only
+# when something stays mapped: an ended thread that nobody joins keeps its 8 MB stack,
+# so it may grow by 16 MB at most (two such); without a leak it did not move at all.
+# When the connection's ALSA input was RtMidi's, whose thread was left unjoined
+# whenever it ended before RtMidi's close looked, 35 cycles added 100-170 MB of
+# address space and 100-200 kB of RSS and PSS.
 for measure in "RSS $rss 128" "PSS $pss 128" "address space $size 16384"; do
   read -r -a m <<<"$measure"
   value=${m[-2]} bound=${m[-1]} what=${measure% * *}
   [ "$value" -le "$bound" ] ||
-    fail "the editor's $what grew by $value kB over $((cycles - warm_up - window)) cycles (bound $bound kB)$(
+    fail "the editor's $what grew by $value kB from cycles $rss_cycles to the last $window (bound $bound kB)$(
       [ "$what" = "address space" ] && echo ": some $((value / 8192)) thread stacks of 8 MB kept")"
 done
 
