@@ -71,6 +71,23 @@ void VirtualScheduler::runUntilIdle() {
   }
 }
 
+bool VirtualScheduler::runTurn(std::size_t most) {
+  bool ran = false;
+  for (std::size_t i = 0; i < most; ++i) {
+    Task task;
+    {
+      std::lock_guard lock(shared_->postedMutex);
+      if (shared_->posted.empty()) break;
+      task = std::move(shared_->posted.front());
+      shared_->posted.pop_front();
+    }
+    ran = true;
+    task();
+  }
+  while (runOneDueTimer(shared_->now)) ran = true;
+  return ran;
+}
+
 void VirtualScheduler::advanceTo(TimePoint t) {
   for (;;) {
     runPostedTasks();

@@ -28,6 +28,11 @@ class VirtualScheduler final : public Scheduler {
 
   // Runs every posted task and every timer due at the current time, until none is left.
   void runUntilIdle();
+  // One turn of a loop that other threads keep posting to (a driver thread flooding it
+  // with events), where runUntilIdle() might never return: at most `most` posted tasks,
+  // in order, then the timers due at the current time (what those post waits for the
+  // next turn). Whether anything ran.
+  bool runTurn(std::size_t most = 256);
   // Moves time forward by `d`, running everything that comes due on the way, each at
   // its own due time.
   void advance(Duration d);

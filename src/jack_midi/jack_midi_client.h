@@ -23,7 +23,10 @@
 // Threads: open, destroy, connect and the listings from the owner's thread (one at a
 // time per object, never under a lock the input callback takes: destroying an input
 // port waits for a running callback). An input port's callback runs on its client's
-// process thread. send() from any thread.
+// process thread. send() from any thread. Opening, destroying and connecting ask the
+// server, and wait for as long as it does not answer (a stalled server, one that waits
+// for a client that died): the owner's thread must be one that may wait (the plug-in's
+// port thread, never a window's).
 //
 // The server going away (jack_on_shutdown): nothing of that client is touched again
 // (libjack crashes on a dead server's client), sends are refused, and its memory is

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,6 +70,41 @@ TEST(VirtualScheduler, PostFromAnotherThreadRunsOnTheLoop) {
   s.runUntilIdle();
   ASSERT_EQ(seen.size(), 100u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[static_cast<std::size_t>(i)], i);
+}
+
+TEST(VirtualScheduler, ATurnRunsAtMostItsShareOfPostedTasksThenTheTimersDueNow) {
+  VirtualScheduler s;
+  std::vector<std::string> order;
+  Timer due = s.schedule(0ms, [&] {
+    order.push_back("timer");
+    s.post([&] { order.push_back("posted by the timer"); });
+  });
+  Timer later = s.schedule(10ms, [&] { order.push_back("later"); });
+  for (const char* name : {"a", "b", "c"}) s.post([&order, name] { order.emplace_back(name); });
+  EXPECT_TRUE(s.runTurn(2));
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "timer"}));
+  EXPECT_TRUE(s.runTurn(2));
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "timer", "c", "posted by the timer"}));
+  EXPECT_FALSE(s.runTurn(2)) << "nothing left now; the later timer is not due";
+  EXPECT_EQ(s.now(), 0ms);
+}
+
+TEST(VirtualScheduler, TurnsGetThroughALoopThatAnotherThreadKeepsFeeding) {
+  VirtualScheduler s;
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    while (!stop.load()) {
+      s.post([] {});
+      std::this_thread::yield();
+    }
+  });
+  bool answered = false;
+  s.post([&] { answered = true; });
+  while (!answered) s.runTurn();
+  stop = true;
+  flood.join();
+  s.runUntilIdle();
+  EXPECT_TRUE(answered);
 }
 
 TEST(VirtualScheduler, RunAllStopsAtTheLimitWhenWorkNeverRunsOut) {

@@ -75,6 +75,18 @@ class CliAndDevice : public EditorAndDevice {
     return run;
   }
 
+  // Starts `mirel-cli monitor --json` and waits for its output from the identity
+  // request on until a keep-alive is acknowledged.
+  void startMonitor(std::optional<test_support::ChildProcess>& monitor) {
+    const std::string out = folder() + "/cli.out";
+    test_support::ChildProcess::Options options;
+    options.deathSignal = SIGKILL;
+    monitor = test_support::ChildProcess::start(command({"monitor", "--json"}), options);
+    ASSERT_TRUE(monitor);
+    ASSERT_TRUE(eventually([&] { return fileText(out).find(std::string(kKeepAliveAck)) != std::string::npos; }))
+        << fileText(out) << fileText(folder() + "/cli.err");
+  }
+
   // What the simulator stores for `setting` ("settings <setting>"): its lines.
   std::vector<std::string> simSettings(const std::string& setting) {
     sim("settings " + setting);
@@ -213,13 +225,8 @@ TEST_F(CliAndDevice, RestoreStopsAtTheFirstRefusal) {
 TEST_F(CliAndDevice, MonitorsAsTrafficLogLinesUntilInterrupted) {
   startMax();
   const std::string out = folder() + "/cli.out";
-  test_support::ChildProcess::Options options;
-  options.deathSignal = SIGKILL;
-  auto monitor = test_support::ChildProcess::start(command({"monitor", "--json"}), options);
-  ASSERT_TRUE(monitor);
-  // From the identity request on, until a keep-alive is acknowledged.
-  ASSERT_TRUE(eventually([&] { return fileText(out).find(std::string(kKeepAliveAck)) != std::string::npos; }))
-      << fileText(out) << fileText(folder() + "/cli.err");
+  std::optional<test_support::ChildProcess> monitor;
+  ASSERT_NO_FATAL_FAILURE(startMonitor(monitor));
   ::kill(monitor->pid(), SIGINT);
   ASSERT_TRUE(monitor->waitForExit(std::chrono::seconds(10)));
   EXPECT_TRUE(WIFEXITED(*monitor->status()) && WEXITSTATUS(*monitor->status()) == 0);
@@ -236,6 +243,25 @@ TEST_F(CliAndDevice, MonitorsAsTrafficLogLinesUntilInterrupted) {
   ASSERT_FALSE(lines.empty());
   EXPECT_TRUE(lines.front().isOut(kIdentityRequest)) << lines.front().text;
   EXPECT_TRUE(findFrom(lines, 0, [](const Entry& e) { return e.kind == Entry::Kind::in && e.text.starts_with("F0 7E 00 06 02"); }));
+}
+
+// The JACK server stands still under a running command (SIGSTOP): Ctrl-C and SIGTERM
+// still end it within a second or two (the bound only tells a hang), its ports left to
+// the server, which then waits for them for good: the test goes on with a new one.
+TEST_F(CliAndDevice, EndsWithinSecondsOnASignalWhileTheJackServerStandsStill) {
+  startMax();
+  std::optional<test_support::ChildProcess> monitor;
+  ASSERT_NO_FATAL_FAILURE(startMonitor(monitor));
+  ASSERT_TRUE(server().pause());
+  // The link notices: the keep-alive runs out, and the device is asked for again.
+  ASSERT_TRUE(eventually([&] {
+    return fileText(folder() + "/cli.log").find("Device keep alive message is timeout.") != std::string::npos;
+  }));
+  const std::optional<int> status = quit(*monitor, std::chrono::seconds(5));
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "monitor did not end within 5 s";
+  EXPECT_NE(fileText(folder() + "/cli.log").find("The MIDI system does not answer: MIDI ports left open."),
+            std::string::npos);
+  renewServer();
 }
 
 }  // namespace

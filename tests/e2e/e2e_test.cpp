@@ -1,6 +1,8 @@
 // The editor and a simulated device as whole programs on a private JACK server: start-up,
 // the device's own reports, unplugging, sleep and wake, a device that falls silent, and
 // devices that misbehave or are refused.
+#include <sys/wait.h>
+
 #include <ctime>
 #include <ostream>
 #include <string>
@@ -210,6 +212,52 @@ TEST_F(EditorAndDevice, ASilentDeviceGetsSixKeepAlivesAboutOneSecondApartThenANe
   sim("fault silent off");
   EXPECT_TRUE(initializes(*identity, 1));
   EXPECT_EQ(editorLines(kAnyDialog), 0u);
+}
+
+// --- A JACK server that stops answering ---------------------------------------------------
+
+// A second or two; the bound only tells a hang (the editor waited for the server).
+constexpr auto kQuitsWithin = 5s;
+constexpr std::string_view kPortsLeftOpen = "The MIDI system does not answer: MIDI ports left open.";
+
+// The server stands still (SIGSTOP) while the computer sleeps and wakes: the ports
+// close and open again once it runs again, and the device is initialized anew.
+TEST_F(EditorAndDevice, SleepAndWakeWhileTheJackServerStandsStillInitializeAnewOnceItRuns) {
+  startSim();
+  startEditor();
+  ASSERT_TRUE(initializes(0, 1));
+  ASSERT_TRUE(eventually([&] { return logind().requests().size() == 1; }));
+
+  ASSERT_TRUE(server().pause());
+  ASSERT_TRUE(bus().emitPrepareForSleep(true));
+  ASSERT_TRUE(eventually([&] { return editorLines("App in onSleep.") == 1; }));
+  ASSERT_TRUE(bus().emitPrepareForSleep(false));
+  ASSERT_TRUE(eventually([&] { return editorLines("Receive AppLifecycleState.resumed notification.") == 1; }));
+  const std::size_t stalled = traffic().size();
+  ASSERT_TRUE(server().resume());
+
+  EXPECT_TRUE(initializes(stalled, 2));
+  EXPECT_EQ(editorLines("Disconnect target device("), 1u);
+  EXPECT_EQ(editorPorts().size(), 2u);
+  EXPECT_EQ(editorLines(kPortsLeftOpen), 0u);
+}
+
+// Quitting (SIGTERM, as the session ending does) while the server stands still takes a
+// second or two, however long the server stalls: the ports the editor cannot close are
+// left to the server (a synchronous one then waits for them for good, so the test goes
+// on with a new server).
+TEST_F(EditorAndDevice, QuitsWithinSecondsWhileTheJackServerStandsStill) {
+  startSim();
+  startEditor();
+  ASSERT_TRUE(initializes(0, 1));
+  ASSERT_TRUE(server().pause());
+  // The link notices: the keep-alive runs out, and the device is asked for again.
+  ASSERT_TRUE(eventually([&] { return editorLines(kKeepAliveTimeout) >= 1; }));
+  const std::optional<int> status = quitEditor(kQuitsWithin);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+      << "the editor did not end within " << kQuitsWithin.count() << " s";
+  EXPECT_EQ(editorLines(kPortsLeftOpen), 1u);
+  renewServer();
 }
 
 // --- Devices that misbehave ---------------------------------------------------------------

@@ -94,6 +94,8 @@ void EditorAndDevice::SetUp() {
 }
 
 void EditorAndDevice::TearDown() {
+  // A test that failed while it held the server still lets it go on.
+  server_->resume();
   if (editor_) {
     EXPECT_FALSE(editor_->exited()) << "the editor ended by itself: " << describeStatus(editor_->status());
     // SIGTERM ends it as closing its window does, its ports closed (a JACK client that
@@ -146,6 +148,38 @@ void EditorAndDevice::startEditor() {
   options.deathSignal = SIGKILL;
   editor_ = test_support::ChildProcess::start({MIREL_EDITOR_PATH}, options);
   ASSERT_TRUE(editor_.has_value());
+}
+
+std::optional<int> EditorAndDevice::quit(test_support::ChildProcess& child, std::chrono::milliseconds limit) {
+  ::kill(child.pid(), SIGTERM);
+  if (child.waitForExit(limit)) return child.status();
+  ::kill(child.pid(), SIGKILL);
+  child.waitForExit(std::chrono::seconds(5));
+  return std::nullopt;
+}
+
+std::optional<int> EditorAndDevice::quitEditor(std::chrono::milliseconds limit) {
+  if (!editor_) return std::nullopt;
+  const std::optional<int> status = quit(*editor_, limit);
+  editor_.reset();
+  return status;
+}
+
+void EditorAndDevice::renewServer() {
+  if (sim_) {
+    ::kill(sim_->pid(), SIGKILL);
+    sim_->waitForExit(std::chrono::seconds(5));
+    sim_.reset();
+  }
+  server_.reset();
+  // The listing client is kept for the next one of its name: it must know first that
+  // its server has gone (the new one may have the same name).
+  EXPECT_TRUE(eventually([&] { return ports_->gone(); }, std::chrono::seconds(10)));
+  ports_.reset();
+  server_ = jack_test::JackServer::start();
+  ASSERT_TRUE(server_->running()) << server_->error();
+  ports_ = jack_midi::Client::open("e2e-ports");
+  ASSERT_NE(ports_, nullptr);
 }
 
 void EditorAndDevice::sim(const std::string& command) { ASSERT_TRUE(sim_ && sim_->write(command + "\n")); }

@@ -81,6 +81,19 @@ class EditorAndDevice : public testing::Test {
   // The JACK ports the editor has open.
   std::vector<std::string> editorPorts() const;
 
+  // Sends SIGTERM to the editor (or the program `child`), as the session ending does,
+  // and waits up to `limit` for it to end: its exit status, or none when it had to be
+  // killed. The editor is gone afterwards.
+  std::optional<int> quitEditor(std::chrono::milliseconds limit);
+  static std::optional<int> quit(test_support::ChildProcess& child, std::chrono::milliseconds limit);
+
+  // The program's JACK server, to pause and resume.
+  static jack_test::JackServer& server() { return *server_; }
+  // A new JACK server in place of one that a program left with open ports while it
+  // stood still: a synchronous server then waits for that program for good. The
+  // simulator, a client of the old one, is killed with it.
+  void renewServer();
+
   static dbus_test::PrivateSystemBus& bus() { return *bus_; }
   // The test's folder: its logs (the simulator's output is sim.out), files it writes.
   const std::string& folder() const { return folder_; }

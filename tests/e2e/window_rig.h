@@ -111,6 +111,8 @@ class EditorWindowAndDevice : public testing::Test {
   }
 
   void TearDown() override {
+    // A test that failed while it held the server still lets it go on.
+    server_->resume();
     // The window, the services and the plug-ins go first: the editor's ports close
     // before the device leaves and the server ends.
     editor_.reset();

@@ -1,5 +1,6 @@
 #include "midi_connection/native/ferry.h"
 
+#include <string_view>
 #include <utility>
 
 namespace midi_connection {
@@ -9,6 +10,30 @@ using plugin_sdk::StreamHandlerError;
 using plugin_sdk::Value;
 using plugin_sdk::ValueList;
 using plugin_sdk::ValueMap;
+
+namespace {
+
+// The methods of the device method channel, and whether each answers a list (else a
+// boolean).
+struct MethodRow {
+  std::string_view name;
+  bool lists;
+};
+constexpr MethodRow kMethods[] = {
+    {kGetMidiDevicesMethod, true}, {kGetMidiSystemsMethod, true}, {kConnectMethod, false},
+    {kDisconnectMethod, false},    {kSendMessageMethod, false},
+};
+
+// What a call answers should the plug-in go before its work is done: nothing listed,
+// nothing done. None for a method not in the table.
+std::optional<Value> refusalOf(std::string_view method) {
+  for (const MethodRow& row : kMethods) {
+    if (row.name == method) return row.lists ? Value(ValueList{}) : Value(false);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 void SinkSlot::take(std::unique_ptr<plugin_sdk::EventSink> sink) {
   std::unique_ptr<plugin_sdk::EventSink> previous;
@@ -28,17 +53,50 @@ void SinkSlot::close() {
   sink_.reset();
 }
 
-NotificationStreamHandler::NotificationStreamHandler(std::shared_ptr<MidiDeviceManager> manager)
-    : manager_(std::move(manager)) {}
+std::uint64_t OpenCalls::add(std::unique_ptr<plugin_sdk::MethodResult> result, Value refusal) {
+  std::lock_guard lock(mutex_);
+  if (closed_) {
+    result->success(refusal);
+    return 0;
+  }
+  const std::uint64_t id = next_++;
+  calls_.emplace(id, Call{std::move(result), std::move(refusal)});
+  return id;
+}
+
+void OpenCalls::answer(std::uint64_t id, const std::optional<Value>& value) {
+  // Answered under the lock, so that refuseAll() finds each call either open or
+  // answered, never being answered.
+  std::lock_guard lock(mutex_);
+  const auto found = calls_.find(id);
+  if (found == calls_.end()) return;
+  if (value) {
+    found->second.result->success(*value);
+  } else {
+    found->second.result->notImplemented();
+  }
+  calls_.erase(found);
+}
+
+void OpenCalls::refuseAll() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  for (auto& [id, call] : calls_) call.result->success(call.refusal);
+  calls_.clear();
+}
+
+NotificationStreamHandler::NotificationStreamHandler(std::shared_ptr<PortThread> ports) : ports_(std::move(ports)) {}
 
 std::optional<StreamHandlerError> NotificationStreamHandler::onListen(const Value& /*arguments*/,
                                                                       std::unique_ptr<plugin_sdk::EventSink> events) {
   sink_->take(std::move(events));
-  auto notify = [sink = sink_](std::int32_t code) {
-    sink->withSink([code](plugin_sdk::EventSink& listener) { listener.success(Value(code)); });
-  };
-  manager_->SetDeviceChangeCallbacks([notify] { notify(kPortsAdded); }, [notify] { notify(kPortsRemoved); });
-  manager_->StartDeviceWatch();
+  ports_->run([sink = sink_](MidiDeviceManager& manager) {
+    auto notify = [sink](std::int32_t code) {
+      sink->withSink([code](plugin_sdk::EventSink& listener) { listener.success(Value(code)); });
+    };
+    manager.SetDeviceChangeCallbacks([notify] { notify(kPortsAdded); }, [notify] { notify(kPortsRemoved); });
+    manager.StartDeviceWatch();
+  });
   return std::nullopt;
 }
 
@@ -47,16 +105,19 @@ std::optional<StreamHandlerError> NotificationStreamHandler::onCancel(const Valu
   return std::nullopt;
 }
 
-MessageStreamHandler::MessageStreamHandler(std::shared_ptr<MidiDeviceManager> manager)
-    : manager_(std::move(manager)) {}
+MessageStreamHandler::MessageStreamHandler(std::shared_ptr<PortThread> ports) : ports_(std::move(ports)) {}
 
 std::optional<StreamHandlerError> MessageStreamHandler::onListen(const Value& /*arguments*/,
                                                                  std::unique_ptr<plugin_sdk::EventSink> events) {
   sink_->take(std::move(events));
-  // The manager owns the callback, so it may refer to the manager plainly; the sink
-  // slot is shared because it outlives neither the handler nor the manager reliably.
-  manager_->SetMessageCallback([manager = manager_.get(), sink = sink_](const std::string& handleId) {
-    onMessage(*manager, *sink, handleId);
+  // Ports opened after this listen report their blocks: their connect comes later, so
+  // the port thread sets the callback first.
+  ports_->run([sink = sink_](MidiDeviceManager& manager) {
+    // The manager owns the callback and closes its ports before it goes, so the
+    // callback may refer to it plainly; the sink slot is shared because it outlives
+    // neither the handler nor the manager reliably.
+    manager.SetMessageCallback(
+        [manager = &manager, sink](const std::string& handleId) { OnMessage(*manager, *sink, handleId); });
   });
   return std::nullopt;
 }
@@ -66,9 +127,7 @@ std::optional<StreamHandlerError> MessageStreamHandler::onCancel(const Value& /*
   return std::nullopt;
 }
 
-void MessageStreamHandler::OnMessage(const std::string& handleId) { onMessage(*manager_, *sink_, handleId); }
-
-void MessageStreamHandler::onMessage(MidiDeviceManager& manager, SinkSlot& sink, const std::string& handleId) {
+void MessageStreamHandler::OnMessage(MidiDeviceManager& manager, SinkSlot& sink, const std::string& handleId) {
   sink.withSink([&](plugin_sdk::EventSink& listener) {
     // The block belongs to the driver's buffer; the event carries a copy of its own.
     std::optional<std::vector<std::uint8_t>> block = manager.GetReceivedData(handleId);
@@ -78,34 +137,56 @@ void MessageStreamHandler::onMessage(MidiDeviceManager& manager, SinkSlot& sink,
   });
 }
 
-Ferry::Ferry(std::shared_ptr<MidiDeviceManager> manager, std::shared_ptr<NotificationStreamHandler> notifications,
+Ferry::Ferry(const plugin_sdk::PluginRegistrar& registrar, std::shared_ptr<PortThread> ports,
+             std::shared_ptr<OpenCalls> calls, std::shared_ptr<NotificationStreamHandler> notifications,
              std::shared_ptr<MessageStreamHandler> messages)
-    : manager_(std::move(manager)), notifications_(std::move(notifications)), messages_(std::move(messages)) {}
+    : registrar_(registrar),
+      ports_(std::move(ports)),
+      calls_(std::move(calls)),
+      notifications_(std::move(notifications)),
+      messages_(std::move(messages)) {}
 
 Ferry::~Ferry() {
   notifications_->shutdown();
   messages_->shutdown();
+  calls_->refuseAll();
+  if (!ports_->finish()) {
+    registrar_.log("The MIDI system does not answer: MIDI ports left open.");
+  }
 }
 
 void Ferry::RegisterWithRegistrar(plugin_sdk::PluginRegistrar& registrar, std::unique_ptr<MidiBackend> backend,
                                   std::unique_ptr<WatchTimer> watchTimer) {
   if (!watchTimer) watchTimer = std::make_unique<RegistrarWatchTimer>(registrar);
   const plugin_sdk::MethodChannel channel(registrar.messenger(), kDeviceMethodChannel);
-  auto manager = std::make_shared<MidiDeviceManager>(std::move(backend), std::move(watchTimer));
-  auto notifications = std::make_shared<NotificationStreamHandler>(manager);
-  auto messages = std::make_shared<MessageStreamHandler>(manager);
-  auto plugin = std::make_unique<Ferry>(manager, notifications, messages);
+  auto ports = std::make_shared<PortThread>(
+      std::move(backend), std::move(watchTimer),
+      [&registrar](std::function<void()> task) { registrar.postTask(std::chrono::milliseconds(0), std::move(task)); });
+  auto calls = std::make_shared<OpenCalls>();
+  auto notifications = std::make_shared<NotificationStreamHandler>(ports);
+  auto messages = std::make_shared<MessageStreamHandler>(ports);
+  auto plugin = std::make_unique<Ferry>(registrar, ports, calls, notifications, messages);
   channel.setMethodCallHandler(
-      [manager](const plugin_sdk::MethodCall& call, std::unique_ptr<plugin_sdk::MethodResult> result) {
-        HandleMethodCall(*manager, call, *result);
+      [ports, calls](const plugin_sdk::MethodCall& call, std::unique_ptr<plugin_sdk::MethodResult> result) {
+        HandleMethodCall(*ports, calls, call, std::move(result));
       });
   plugin_sdk::EventChannel(registrar.messenger(), kNotificationEventChannel).setStreamHandler(notifications);
   plugin_sdk::EventChannel(registrar.messenger(), kMessageEventChannel).setStreamHandler(messages);
   registrar.addPlugin(std::move(plugin));
 }
 
-void Ferry::HandleMethodCall(MidiDeviceManager& manager, const plugin_sdk::MethodCall& call,
-                             plugin_sdk::MethodResult& result) {
+void Ferry::HandleMethodCall(PortThread& ports, const std::shared_ptr<OpenCalls>& calls,
+                             const plugin_sdk::MethodCall& call, std::unique_ptr<plugin_sdk::MethodResult> result) {
+  std::optional<Value> refusal = refusalOf(call.method);
+  if (!refusal) {
+    result->notImplemented();
+    return;
+  }
+  const std::uint64_t id = calls->add(std::move(result), std::move(*refusal));
+  ports.run([calls, id, call](MidiDeviceManager& manager) { calls->answer(id, Answer(manager, call)); });
+}
+
+std::optional<Value> Ferry::Answer(MidiDeviceManager& manager, const plugin_sdk::MethodCall& call) {
   // A missing key, arguments that are not a map and a value of the wrong kind all
   // count as missing.
   const Value& arguments = call.arguments;
@@ -127,24 +208,20 @@ void Ferry::HandleMethodCall(MidiDeviceManager& manager, const plugin_sdk::Metho
         devices.emplace_back(ValueMap{{Value(kHandleIdKey), Value(id)}, {Value(kNameKey), Value(name)}});
       }
     }
-    result.success(Value(std::move(devices)));
-  } else if (method == kGetMidiSystemsMethod) {
+    return Value(std::move(devices));
+  }
+  if (method == kGetMidiSystemsMethod) {
     ValueList systems;
     for (std::string& name : manager.GetMidiSystems()) systems.emplace_back(std::move(name));
-    result.success(Value(std::move(systems)));
-  } else if (method == kConnectMethod) {
-    result.success(Value(handleId && hasDirection && manager.Connect(*handleId, direction)));
-  } else if (method == kDisconnectMethod) {
-    result.success(Value(handleId && hasDirection && manager.Disconnect(*handleId, direction)));
-  } else if (method == kSendMessageMethod) {
-    if (!handleId || !msg) {
-      result.success(Value(false));
-    } else {
-      result.success(Value(msg->empty() || manager.SendMessage(*handleId, *msg)));
-    }
-  } else {
-    result.notImplemented();
+    return Value(std::move(systems));
   }
+  if (method == kConnectMethod) return Value(handleId && hasDirection && manager.Connect(*handleId, direction));
+  if (method == kDisconnectMethod) return Value(handleId && hasDirection && manager.Disconnect(*handleId, direction));
+  if (method == kSendMessageMethod) {
+    if (!handleId || !msg) return Value(false);
+    return Value(msg->empty() || manager.SendMessage(*handleId, *msg));
+  }
+  return std::nullopt;
 }
 
 void RegistrarWatchTimer::start(std::chrono::milliseconds period, std::function<void()> tick) {

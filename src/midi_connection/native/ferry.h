@@ -5,15 +5,22 @@
 //   "midi_connection/device_method"       getMidiDevices, connect, disconnect, sendMessage
 //   "midi_connection/notification_event"  1 when MIDI ports were added, 2 when removed
 //   "midi_connection/message_event"       {"handleId": text, "msg": bytes} per received block
-// All port work is done by MidiDeviceManager.
+// All port work is done by MidiDeviceManager, on the plug-in's port thread
+// (port_thread.h), so that a MIDI system that does not answer never holds up the
+// platform thread.
 //
-// Threads: method calls, listen and cancel, and the device watch run on the platform
-// thread; OnMessage runs on the MIDI driver's thread and sends its event from there
-// (the host posts it to the platform thread in order).
+// Threads: the host calls the channels' handlers (method calls, listen and cancel) on
+// the platform thread; each hands its work to the port thread, which answers the call
+// there when the work is done (the host posts answers and events to the platform
+// thread, in order per thread). The device watch ticks on the platform thread and
+// counts on the port thread. A received block's event is sent from the MIDI driver's
+// thread.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "channels/plugin_sdk/event_channel.h"
@@ -22,6 +29,7 @@
 #include "midi_connection/channel_names.h"
 #include "midi_connection/native/midi_backend.h"
 #include "midi_connection/native/midi_device_manager.h"
+#include "midi_connection/native/port_thread.h"
 
 namespace midi_connection {
 
@@ -47,9 +55,36 @@ class SinkSlot {
   bool closed_ = false;
 };
 
+// The calls of the method channel taken and not answered yet. The port thread answers
+// each when its work is done. The plug-in going away refuses those still open itself
+// (the port thread may be held up by the MIDI system for longer than the host lives),
+// so every call is answered exactly once, and none from the port thread afterwards.
+class OpenCalls {
+ public:
+  // Keeps `result` until answered; `refusal` is its answer should the plug-in go
+  // first. Platform thread.
+  std::uint64_t add(std::unique_ptr<plugin_sdk::MethodResult> result, plugin_sdk::Value refusal);
+  // Answers call `id` with `value`, or "not implemented" for none; nothing when it
+  // has been answered. Any thread.
+  void answer(std::uint64_t id, const std::optional<plugin_sdk::Value>& value);
+  // Answers every open call with its refusal; calls answered later are refused at
+  // once. Platform thread.
+  void refuseAll();
+
+ private:
+  struct Call {
+    std::unique_ptr<plugin_sdk::MethodResult> result;
+    plugin_sdk::Value refusal;
+  };
+  std::mutex mutex_;
+  std::map<std::uint64_t, Call> calls_;
+  std::uint64_t next_ = 1;
+  bool closed_ = false;
+};
+
 class NotificationStreamHandler final : public plugin_sdk::StreamHandler {
  public:
-  explicit NotificationStreamHandler(std::shared_ptr<MidiDeviceManager> manager);
+  explicit NotificationStreamHandler(std::shared_ptr<PortThread> ports);
 
   // Takes the sink, points the device watch at it and starts the watch.
   std::optional<plugin_sdk::StreamHandlerError> onListen(const plugin_sdk::Value& arguments,
@@ -61,13 +96,13 @@ class NotificationStreamHandler final : public plugin_sdk::StreamHandler {
   void shutdown() { sink_->close(); }
 
  private:
-  std::shared_ptr<MidiDeviceManager> manager_;
+  std::shared_ptr<PortThread> ports_;
   std::shared_ptr<SinkSlot> sink_ = std::make_shared<SinkSlot>();
 };
 
 class MessageStreamHandler final : public plugin_sdk::StreamHandler {
  public:
-  explicit MessageStreamHandler(std::shared_ptr<MidiDeviceManager> manager);
+  explicit MessageStreamHandler(std::shared_ptr<PortThread> ports);
 
   // Takes the sink and makes OnMessage the manager's message callback (input ports
   // opened from now on report their blocks).
@@ -76,44 +111,51 @@ class MessageStreamHandler final : public plugin_sdk::StreamHandler {
   // Releases the sink: blocks arriving from now on are dropped until the next listen.
   std::optional<plugin_sdk::StreamHandlerError> onCancel(const plugin_sdk::Value& arguments) override;
 
-  // Driver thread: sends the block just received on input port `handleId`.
-  void OnMessage(const std::string& handleId);
-
   void shutdown() { sink_->close(); }
 
  private:
-  static void onMessage(MidiDeviceManager& manager, SinkSlot& sink, const std::string& handleId);
+  // The manager's message callback (driver thread): sends the block just received on
+  // input port `handleId`.
+  static void OnMessage(MidiDeviceManager& manager, SinkSlot& sink, const std::string& handleId);
 
-  std::shared_ptr<MidiDeviceManager> manager_;
+  std::shared_ptr<PortThread> ports_;
   std::shared_ptr<SinkSlot> sink_ = std::make_shared<SinkSlot>();
 };
 
 class Ferry final : public plugin_sdk::Plugin {
  public:
-  // Creates the channels and the plug-in object and hands it to `registrar`. The
-  // backend reaches the system's ports; the watch timer (default: the registrar's
-  // delayed tasks) drives the device watch.
+  // Creates the channels, the port thread and the plug-in object and hands it to
+  // `registrar`. The backend reaches the system's ports; the watch timer (default: the
+  // registrar's delayed tasks; platform thread) drives the device watch.
   static void RegisterWithRegistrar(plugin_sdk::PluginRegistrar& registrar, std::unique_ptr<MidiBackend> backend,
                                     std::unique_ptr<WatchTimer> watchTimer = nullptr);
 
-  Ferry(std::shared_ptr<MidiDeviceManager> manager, std::shared_ptr<NotificationStreamHandler> notifications,
+  Ferry(const plugin_sdk::PluginRegistrar& registrar, std::shared_ptr<PortThread> ports,
+        std::shared_ptr<OpenCalls> calls, std::shared_ptr<NotificationStreamHandler> notifications,
         std::shared_ptr<MessageStreamHandler> messages);
-  // Runs while the host destroys the registrar: stops every event, so that no driver
-  // thread reaches the host afterwards. The ports close with the manager, when the
-  // host lets go of the channel handlers.
+  // Runs while the host destroys the registrar: stops every event and refuses the
+  // calls still open, so that no other thread reaches the host afterwards; then the
+  // ports close on the port thread, which the platform thread waits for up to
+  // PortThread::kClosePatience (a line in the log when they could not be closed).
   ~Ferry() override;
 
-  // Answers one call of the method channel, exactly once.
-  static void HandleMethodCall(MidiDeviceManager& manager, const plugin_sdk::MethodCall& call,
-                               plugin_sdk::MethodResult& result);
+  // Takes one call of the method channel, to be answered exactly once: a method of the
+  // table by the port thread, any other at once ("not implemented"). Platform thread.
+  static void HandleMethodCall(PortThread& ports, const std::shared_ptr<OpenCalls>& calls,
+                               const plugin_sdk::MethodCall& call, std::unique_ptr<plugin_sdk::MethodResult> result);
+  // The result of a call of the table (port thread); none for another method.
+  static std::optional<plugin_sdk::Value> Answer(MidiDeviceManager& manager, const plugin_sdk::MethodCall& call);
 
  private:
-  std::shared_ptr<MidiDeviceManager> manager_;
+  const plugin_sdk::PluginRegistrar& registrar_;
+  std::shared_ptr<PortThread> ports_;
+  std::shared_ptr<OpenCalls> calls_;
   std::shared_ptr<NotificationStreamHandler> notifications_;
   std::shared_ptr<MessageStreamHandler> messages_;
 };
 
-// A WatchTimer on the registrar's delayed tasks (the platform thread's loop).
+// A WatchTimer on the registrar's delayed tasks (the platform thread's loop). Platform
+// thread.
 class RegistrarWatchTimer final : public WatchTimer {
  public:
   explicit RegistrarWatchTimer(const plugin_sdk::PluginRegistrar& registrar) : registrar_(registrar) {}

@@ -4,9 +4,10 @@
 // service. One implementation per platform (backends/rtmidi, backends/winmm) and an
 // in-process one for tests (backends/fake).
 //
-// Threads: every function here is called on the platform thread, except the block
-// callback of an open input port, which the backend calls on a thread of its own
-// (the MIDI driver's thread).
+// Threads: every function here is called on the thread the manager lives on (the
+// plug-in's port thread, port_thread.h: any of them may wait as long as the system
+// does not answer), except the block callback of an open input port, which the backend
+// calls on a thread of its own (the MIDI driver's thread).
 
 #include <chrono>
 #include <cstdint>
@@ -96,15 +97,18 @@ class MidiBackend {
   virtual std::unique_ptr<BackendOutputPort> openOutput(std::uint32_t portNumber) = 0;
 };
 
-// A repeating timer on the platform thread, for the device watch, and the way the
-// system's port notifications reach that thread.
+// A repeating timer for the device watch, and the way the system's port notifications
+// reach the manager: both run on the thread the timer serves. The platform's timers
+// (the registrar's delayed tasks, Windows' SetTimer) serve the platform thread; the
+// port thread relays them to the manager (port_thread.h).
 class WatchTimer {
  public:
   // Stops the timer: no tick runs after the destructor has returned.
   virtual ~WatchTimer() = default;
-  // Calls `tick` every `period` on the platform thread until destroyed. Called once.
+  // Calls `tick` every `period` on the timer's thread until destroyed. Called once, on
+  // that thread.
   virtual void start(std::chrono::milliseconds period, std::function<void()> tick) = 0;
-  // Runs `task` once on the platform thread, soon. Any thread. A task still waiting
+  // Runs `task` once on the timer's thread, soon. Any thread. A task still waiting
   // when the timer is destroyed never runs.
   virtual void post(std::function<void()> task) = 0;
 };

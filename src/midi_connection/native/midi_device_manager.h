@@ -8,11 +8,13 @@
 // change (the ports listed again and compared with the last look), and, for what the
 // system does not tell, by polling the port counts once a second.
 //
-// Threads: every member function is called on the platform thread. The backend
-// delivers received blocks on its driver thread; there the manager stores the block
-// in its port and calls the port's message callback, which reads the block with
-// GetReceivedData() before returning. The open input table is shared between the
-// two threads under one lock.
+// Threads: every member function is called on one thread, the manager's own: in the
+// plug-in its port thread (port_thread.h), since listing, opening, closing and sending
+// can wait for as long as the MIDI system does not answer; the watch timer ticks
+// there too. The backend delivers received blocks on its driver thread; there the
+// manager stores the block in its port and calls the port's message callback, which
+// reads the block with GetReceivedData() before returning. The open input table is
+// shared between the two threads under one lock.
 
 #include <cstdint>
 #include <functional>
@@ -88,7 +90,7 @@ class MidiDeviceManager {
   // "added" when any port exists). The watch runs once: later calls do nothing. The
   // counts start at 0 with the manager; the first look is taken at the start.
   //
-  // On a notification (handed to the platform thread; several waiting count as one)
+  // On a notification (handed to the manager's thread; several waiting count as one)
   // both directions are listed again: "removed" when a handle id seen at the last look
   // is gone, then "added" when one is new. A device unplugged and plugged in again
   // between two looks comes back under new handle ids (see the backend), so it is
@@ -128,7 +130,7 @@ class MidiDeviceManager {
   void look(bool report);
 
   // Where the backend's notifications go, from the system's thread: one task posted to
-  // the platform thread at a time. `timer` is cleared before the manager goes.
+  // the manager's thread at a time. `timer` is cleared before the manager goes.
   struct PortWatch {
     std::mutex mutex;
     WatchTimer* timer = nullptr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -21,6 +22,7 @@
 #include "midi_connection/native/backends/fake/fake_midi_backend.h"
 #include "midi_connection/native/ferry.h"
 #include "midi_connection/native/ferry_harness.h"
+#include "support/watchdog.h"
 
 namespace midi_connection {
 namespace {
@@ -32,6 +34,7 @@ using std::chrono::milliseconds;
 using testing::args;
 using testing::Bytes;
 using testing::FerryAppEnd;
+using testing::kAnswerPatience;
 using testing::messageEvent;
 using testing::Value;
 using testing::ValueList;
@@ -307,32 +310,32 @@ TEST_F(FerryChannelsTest, NotificationsReportPortsComingAndGoingWithinASecond) {
   const auto out = system_->addPort(PortDirection::output, "Mirel Editor");
   listen(kNotificationEventChannel);
   // The watch starts counting from 0: the ports present count as added.
-  scheduler_.advance(milliseconds(1000));
+  advance(milliseconds(1000));
   EXPECT_THAT(app_.values(kNotificationEventChannel), ElementsAre(Value(1)));
 
   system_->unplug(in);
   system_->unplug(out);
-  scheduler_.advance(milliseconds(1000));
+  advance(milliseconds(1000));
   EXPECT_THAT(app_.values(kNotificationEventChannel), ElementsAre(Value(1), Value(2)));
 
   system_->addPort(PortDirection::input, "Mirel Editor");
-  scheduler_.advance(milliseconds(1000));
+  advance(milliseconds(1000));
   EXPECT_THAT(app_.values(kNotificationEventChannel), ElementsAre(Value(1), Value(2), Value(1)));
 }
 
 TEST_F(FerryChannelsTest, WatchKeepsCountingWhileNobodyListens) {
   listen(kNotificationEventChannel);
-  scheduler_.advance(milliseconds(1000));
+  advance(milliseconds(1000));
   cancel(kNotificationEventChannel);
   const auto in = system_->addPort(PortDirection::input, "Mirel Editor");
-  scheduler_.advance(milliseconds(1000));
+  advance(milliseconds(1000));
   EXPECT_THAT(app_.values(kNotificationEventChannel), IsEmpty()) << "a change while nobody listens is not reported";
   // Listening again does not start a second watch, and the missed change stays missed.
   listen(kNotificationEventChannel);
-  scheduler_.advance(milliseconds(3000));
+  advance(milliseconds(3000));
   EXPECT_THAT(app_.values(kNotificationEventChannel), IsEmpty());
   system_->unplug(in);
-  scheduler_.advance(milliseconds(1000));
+  advance(milliseconds(1000));
   EXPECT_THAT(app_.values(kNotificationEventChannel), ElementsAre(Value(2)));
   EXPECT_EQ(scheduler_.pendingTimers(), 1u) << "one watch timer";
 }
@@ -381,14 +384,14 @@ TEST_F(FerryChannelsTest, DriverThreadDeliversWhilePortsOpenCloseAndListenersCha
       case 2: listen(kMessageEventChannel); break;
       case 3: result("disconnect", port); break;
     }
-    scheduler_.runUntilIdle();
+    scheduler_.runTurn();  // the driver may keep the loop busy for good: one turn at a time
   }
   // Keep going until the driver has had a fair share of open time, counted from here:
   // the rounds above may already have delivered that many while nobody listened.
   result("connect", port);
   const int openedAt = delivered.load();
   while (delivered.load() < openedAt + 50) {
-    scheduler_.runUntilIdle();
+    scheduler_.runTurn();
     std::this_thread::yield();
   }
   stop = true;
@@ -406,6 +409,116 @@ TEST_F(FerryChannelsTest, DriverThreadDeliversWhilePortsOpenCloseAndListenersCha
     EXPECT_EQ(msg->back(), 0xF7);
     EXPECT_EQ(*event.find("handleId"), kHandle);
   }
+}
+
+// A MIDI system that stops answering (a stalled JACK server) holds up the plug-in's
+// port thread, never the platform thread: the loop turns, its timers run, and the calls
+// are answered, each once and in order, when the system answers again. Should the loop
+// be held up, the watchdog ends the stall after a while, and the test says so.
+class StalledSystemTest : public FerryChannelsTest {
+ protected:
+  // Far beyond what the stalled phase of a test takes.
+  static constexpr milliseconds kWatchdogPatience{10000};
+
+  void SetUp() override {
+    in_ = system_->addPort(PortDirection::input, "Mirel Editor");
+    out_ = system_->addPort(PortDirection::output, "Mirel Editor");
+    listen(kNotificationEventChannel);
+    connectDevice();
+  }
+  void TearDown() override { endStall(); }
+
+  void stall() {
+    system_->setStalled(true);
+    watchdog_.emplace(kWatchdogPatience, [this] { system_->setStalled(false); });
+  }
+  void endStall() {
+    if (watchdog_) watchdog_->disarm();
+    system_->setStalled(false);
+  }
+  bool endedByWatchdog() const { return watchdog_ && watchdog_->fired(); }
+  // Waits until the port thread waits for the system.
+  ::testing::AssertionResult stuckInTheSystem() {
+    pumpUntil([&] { return system_->stalledCalls() == 1 || endedByWatchdog(); }, kAnswerPatience);
+    if (endedByWatchdog()) return ::testing::AssertionFailure() << "the platform thread waited for the stalled system";
+    if (system_->stalledCalls() != 1) return ::testing::AssertionFailure() << "the port thread did not reach the system";
+    return ::testing::AssertionSuccess();
+  }
+  // Sends a call without waiting for it; its answers go to `answers_[index]`.
+  void send(const char* method, const Value& arguments, std::size_t index) {
+    app_.call(kDeviceMethodChannel, method, arguments, [this, index](std::optional<MethodReply> reply) {
+      answers_[index].push_back(reply ? reply->result : Value("undecodable"));
+      order_.push_back(index);
+    });
+  }
+
+  fake::FakePortId in_ = 0;
+  fake::FakePortId out_ = 0;
+  std::map<std::size_t, std::vector<Value>> answers_;
+  std::vector<std::size_t> order_;
+  std::optional<test_support::Watchdog> watchdog_;
+};
+
+const Value kInput = args({{Value("handleId"), kHandle}, {Value("direction"), Value(0)}});
+const Value kOutput = args({{Value("handleId"), kHandle}, {Value("direction"), Value(1)}});
+
+TEST_F(StalledSystemTest, HoldsUpNoCallOfThePlatformThreadAndEveryCallIsAnsweredInOrderWhenItAnswers) {
+  stall();
+  send("disconnect", kInput, 0);
+  send("getMidiDevices", args({{Value("direction"), Value(0)}}), 1);
+  send("connect", kInput, 2);
+  send("sendMessage", args({{Value("handleId"), kHandle}, {Value("msg"), kRequest}}), 3);
+  send("getMidiSystems", Value(), 4);
+  ASSERT_TRUE(stuckInTheSystem());
+
+  // The editor's clock and the device watch tick on, five seconds of them.
+  int clockTicks = 0;
+  std::vector<core::Timer> clock;
+  for (int second = 1; second <= 5; ++second) {
+    clock.push_back(scheduler_.schedule(milliseconds(1000 * second), [&] { ++clockTicks; }));
+  }
+  scheduler_.advance(milliseconds(5000));
+  EXPECT_EQ(clockTicks, 5);
+  EXPECT_FALSE(endedByWatchdog()) << "the platform thread waited for the stalled system";
+  EXPECT_TRUE(answers_.empty()) << "answered while the system stalls";
+  EXPECT_EQ(system_->stalledCalls(), 1) << "the port thread waits in one call";
+
+  endStall();
+  ASSERT_TRUE(pumpUntil([&] { return order_.size() == 5; }, kAnswerPatience));
+  settle();
+  EXPECT_THAT(order_, ElementsAre(0u, 1u, 2u, 3u, 4u));
+  EXPECT_THAT(answers_[0], ElementsAre(Value(true)));
+  EXPECT_THAT(answers_[1], ElementsAre(Value(ValueList{device("Mirel Editor", "Mirel Editor")})));
+  EXPECT_THAT(answers_[2], ElementsAre(Value(true)));
+  EXPECT_THAT(answers_[3], ElementsAre(Value(true)));
+  EXPECT_THAT(answers_[4], ElementsAre(Value(ValueList{Value("fake")})));
+  EXPECT_TRUE(system_->isOpen(in_));
+  EXPECT_EQ(system_->openCount(in_), 2);
+  EXPECT_EQ(system_->sent(out_), std::vector<Bytes>{*kRequest.asBytes()});
+}
+
+TEST_F(StalledSystemTest, HostGoesAtOnceRefusingWhatIsOpenAndThePortsCloseWhenTheSystemAnswers) {
+  stall();
+  send("disconnect", kInput, 0);  // under way when the host goes
+  send("getMidiDevices", args({{Value("direction"), Value(1)}}), 1);  // waiting
+  send("sendMessage", args({{Value("handleId"), kHandle}, {Value("msg"), kRequest}}), 2);
+  ASSERT_TRUE(stuckInTheSystem());
+
+  host_.reset();
+  EXPECT_FALSE(endedByWatchdog()) << "the host waited for the stalled system";
+  scheduler_.runUntilIdle();
+  EXPECT_THAT(order_, ElementsAre(0u, 1u, 2u));
+  EXPECT_THAT(answers_[0], ElementsAre(Value(false)));
+  EXPECT_THAT(answers_[1], ElementsAre(Value(ValueList{})));
+  EXPECT_THAT(answers_[2], ElementsAre(Value(false)));
+
+  // The port thread goes on by itself once the system answers, closes the ports and
+  // reaches nothing of the host (which ASan and TSan would see).
+  endStall();
+  EXPECT_TRUE(pumpUntil([&] { return !system_->isOpen(in_) && !system_->isOpen(out_); }, kAnswerPatience));
+  EXPECT_THAT(system_->sent(out_), IsEmpty()) << "work waiting when the host went is dropped";
+  scheduler_.advance(milliseconds(5000));
+  EXPECT_EQ(order_.size(), 3u);
 }
 
 // The host destroys the registrar while the driver's thread is still delivering:

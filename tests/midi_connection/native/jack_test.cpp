@@ -20,6 +20,7 @@
 #include "midi_connection/native/ferry_harness.h"
 #include "midi_connection/native/jack_device.h"
 #include "support/jack/jack_server.h"
+#include "support/watchdog.h"
 
 namespace midi_connection {
 namespace {
@@ -58,6 +59,7 @@ class JackEnvironment {
     ASSERT_TRUE(server_->running()) << server_->error();
   }
   static void stop() { server_.reset(); }
+  static jack_test::JackServer& server() { return *server_; }
 
  private:
   static inline std::unique_ptr<jack_test::JackServer> server_;
@@ -292,6 +294,80 @@ TEST_P(FerryOnJackTest, DeviceThatVanishesWhileOpenRefusesToSend) {
   EXPECT_EQ(result("connect", args({{Value("handleId"), Value(*output_)}, {Value("direction"), Value(1)}})),
             Value(false));
   EXPECT_THAT(app_.values(kMessageEventChannel), IsEmpty());
+}
+
+// The server stops answering (SIGSTOP) under the open device: closing and opening
+// ports waits for it, but on the plug-in's port thread. The loop goes on turning and
+// answers nothing yet; once the server runs again every call is answered in order and
+// the device's pair works again. Should the loop wait for the server, the watchdog lets
+// the server go on after a while, and the test says so.
+TEST_P(FerryOnJackTest, AStalledServerHoldsUpNoCallAndTheDeviceWorksAgainWhenItAnswers) {
+  LoopbackDevice device;
+  listen(kMessageEventChannel);
+  connectDevice();
+  ASSERT_TRUE(roundTrip(sysex(15)));
+
+  ASSERT_TRUE(JackEnvironment::server().pause());
+  test_support::Watchdog watchdog(kServerTimeout, [] { JackEnvironment::server().resume(); });
+  std::vector<std::string> answered;
+  const auto ask = [&](const char* method, int direction, const std::string& handleId) {
+    app_.call(kDeviceMethodChannel, method, args({{Value("handleId"), Value(handleId)}, {Value("direction"), Value(direction)}}),
+              [&answered, method](std::optional<MethodReply> reply) {
+                answered.push_back(std::string(method) + (reply && reply->result == Value(true) ? " true" : " false"));
+              });
+  };
+  ask("disconnect", 0, *input_);
+  ask("disconnect", 1, *output_);
+  ask("connect", 0, *input_);
+  ask("connect", 1, *output_);
+  // A second of the loop with its timers, the device watch's among them, while the
+  // server stands still.
+  int turns = 0;
+  pumpUntil([&] { return ++turns >= 100; }, kServerTimeout, milliseconds(10));
+  EXPECT_FALSE(watchdog.fired()) << "the loop waited for the stalled server";
+  EXPECT_THAT(answered, IsEmpty()) << "closing a port does not wait for the server";
+  watchdog.disarm();
+
+  ASSERT_TRUE(JackEnvironment::server().resume());
+  ASSERT_TRUE(pumpUntil([&] { return answered.size() == 4; }, kServerTimeout));
+  EXPECT_THAT(answered, ElementsAre("disconnect true", "disconnect true", "connect true", "connect true"));
+  app_.clear(kMessageEventChannel);
+  EXPECT_TRUE(roundTrip(sysex(16)));
+}
+
+// The host goes while the server stands still and a port is closing: it goes at once,
+// and the plug-in's ports leave the server once it runs again.
+TEST_P(FerryOnJackTest, HostGoesAtOnceWhileTheServerStallsAndThePortsLeaveWhenItAnswers) {
+  LoopbackDevice device;
+  listen(kMessageEventChannel);
+  connectDevice();
+  const auto ownPorts = [] {
+    std::vector<std::string> ours;
+    const std::unique_ptr<jack_midi::Client> lister = jack_midi::Client::open("Port lister");
+    if (!lister) return ours;
+    for (const std::string& name : lister->ports(jack_midi::Client::Kind::all))
+      if (name.find(":ferry-") != std::string::npos) ours.push_back(name);
+    return ours;
+  };
+  ASSERT_THAT(ownPorts(), ::testing::SizeIs(2));
+
+  ASSERT_TRUE(JackEnvironment::server().pause());
+  test_support::Watchdog watchdog(kServerTimeout, [] { JackEnvironment::server().resume(); });
+  bool answered = false;
+  app_.call(kDeviceMethodChannel, "disconnect", args({{Value("handleId"), Value(*input_)}, {Value("direction"), Value(0)}}),
+            [&](std::optional<MethodReply>) { answered = true; });
+  int turns = 0;
+  pumpUntil([&] { return ++turns >= 20; }, kServerTimeout, milliseconds(10));
+  loader_.reset();
+  host_.reset();
+  EXPECT_FALSE(watchdog.fired()) << "the host waited for the stalled server";
+  scheduler_.runUntilIdle();
+  EXPECT_TRUE(answered) << "every call is answered";
+  watchdog.disarm();
+
+  ASSERT_TRUE(JackEnvironment::server().resume());
+  EXPECT_TRUE(jack_test::JackServer::waitUntil([&] { return ownPorts().empty(); }, kServerTimeout))
+      << ::testing::PrintToString(ownPorts());
 }
 
 INSTANTIATE_TEST_SUITE_P(Loading, FerryOnJackTest, ::testing::Values(Loading::linkedIn, Loading::sharedLibrary),

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -75,6 +76,31 @@ TEST(PortIncarnationsTest, APortThatWentComesBackUnderAnotherSuffixPerApi) {
   EXPECT_EQ(incarnations.suffix(Api::jack, "Mirel:Editor"), "+2");
   EXPECT_EQ(incarnations.suffix(Api::alsa, "Mirel:Editor"), "") << "the other API's port of that name";
   EXPECT_EQ(incarnations.suffix(Api::jack, "Mirel:Editor-01"), "");
+}
+
+TEST(PortIncarnationsTest, APortToldGoneWhileStillListedIsLeavingUntilRegisteredAgain) {
+  PortIncarnations incarnations;
+  incarnations.gone(Api::jack, "Mirel:Editor", true);
+  incarnations.gone(Api::jack, "Mirel-01:Editor", true);
+  incarnations.gone(Api::alsa, "24:0");
+  EXPECT_TRUE(incarnations.leaving(Api::jack, "Mirel:Editor"));
+  EXPECT_FALSE(incarnations.leaving(Api::alsa, "24:0")) << "the sequencer tells once the port has left its list";
+  EXPECT_FALSE(incarnations.leaving(Api::alsa, "Mirel:Editor")) << "the other API's port of that name";
+
+  EXPECT_EQ(incarnations.listedSuffix(Api::jack, "Mirel:Editor"), std::nullopt);
+  EXPECT_EQ(incarnations.listedSuffix(Api::alsa, "24:0"), "+1");
+  EXPECT_EQ(incarnations.listedSuffix(Api::alsa, "25:0"), "");
+
+  incarnations.arrived(Api::jack, "Mirel:Editor");
+  EXPECT_FALSE(incarnations.leaving(Api::jack, "Mirel:Editor")) << "a device plugged in again under the old name";
+  EXPECT_EQ(incarnations.suffix(Api::jack, "Mirel:Editor"), "+1") << "and it is another port";
+  EXPECT_EQ(incarnations.listedSuffix(Api::jack, "Mirel:Editor"), "+1");
+  EXPECT_TRUE(incarnations.leaving(Api::jack, "Mirel-01:Editor"));
+
+  incarnations.gone(Api::alsa, "Mirel-01:Editor", true);
+  incarnations.allArrived(Api::jack);
+  EXPECT_FALSE(incarnations.leaving(Api::jack, "Mirel-01:Editor")) << "a new server's port";
+  EXPECT_TRUE(incarnations.leaving(Api::alsa, "Mirel-01:Editor")) << "only that API's";
 }
 
 TEST(PortIncarnationsTest, RemembersABoundedNumberOfPorts) {

@@ -105,6 +105,18 @@ std::unique_ptr<JackServer> JackServer::startNamed(const std::string& name, cons
   return server;
 }
 
-JackServer::~JackServer() = default;  // the child process stops the server
+// The child process stops the server, which must be running to clean up after itself.
+JackServer::~JackServer() { resume(); }
+
+bool JackServer::pause() {
+  if (!process_ || ::kill(process_->pid(), SIGSTOP) != 0) return false;
+  paused_ = true;
+  return true;
+}
+
+bool JackServer::resume() {
+  if (!process_ || !paused_.exchange(false)) return false;
+  return ::kill(process_->pid(), SIGCONT) == 0;
+}
 
 }  // namespace jack_test

@@ -16,6 +16,7 @@
 // Waiting for a real server is the one place where tests spend real time: poll with
 // waitUntil() and a bounded deadline, never sleep a fixed time as the assertion.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -77,6 +78,13 @@ class JackServer {
   // Whether this object started the server (false: one was already running).
   bool started() const { return process_.has_value(); }
 
+  // Stops the server's process where it stands (SIGSTOP), as a server that stalls: its
+  // clients' calls wait for it, their ports carry nothing. resume() (SIGCONT) lets it
+  // go on. Only for a server this object started (false otherwise); the destructor
+  // resumes a paused server before it stops it. Any thread.
+  bool pause();
+  bool resume();
+
   // Whether a client can connect to the server now (never starts one). Opens and
   // closes a client: call it only while no other JACK client of this program comes or
   // goes (the suite's set-up), as jack_client_close may otherwise hang (see the
@@ -97,6 +105,7 @@ class JackServer {
   std::string error_;
   std::optional<test_support::ChildProcess> process_;
   bool running_ = false;
+  std::atomic<bool> paused_{false};
 };
 
 }  // namespace jack_test

@@ -69,6 +69,16 @@ void FakeMidiConnection::addPortsOf(std::size_t index) {
   ports_.push_back(Port{Direction::output, d.options.outputName, d.outputHandle, static_cast<int>(index)});
 }
 
+void FakeMidiConnection::removePort(const std::string& handleId) {
+  openInputs_.erase(handleId);
+  openOutputs_.erase(handleId);
+  std::erase_if(ports_, [&](const Port& p) { return p.handleId == handleId; });
+  for (auto& d : devices_) {
+    if (d->inputHandle == handleId) d->inputHandle.clear();
+    if (d->outputHandle == handleId) d->outputHandle.clear();
+  }
+}
+
 void FakeMidiConnection::portsChanged(std::size_t index, bool present) {
   Device& d = *devices_[index];
   const int device = static_cast<int>(index);

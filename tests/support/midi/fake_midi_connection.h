@@ -86,6 +86,10 @@ class FakeMidiConnection final : public midi_connection::MidiConnectionPlatform 
   // A port with nothing behind it (another program's port, a keyboard…).
   void addPort(midi_connection::Direction direction, std::string name);
 
+  // One port goes by itself, without a notification (a JACK server takes the ports of
+  // a program that died away one at a time); the device behind it no longer hears or
+  // is heard through it.
+  void removePort(const std::string& handleId);
   // The device's USB cable; the ports go or come back, with a notification.
   void unplug(std::size_t device = 0) { devices_.at(device)->session->responder().unplug(); }
   void replug(std::size_t device = 0) { devices_.at(device)->session->responder().replug(); }

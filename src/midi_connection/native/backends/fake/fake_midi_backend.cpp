@@ -9,6 +9,7 @@
 namespace midi_connection::fake {
 
 struct FakeMidiSystem::Port {
+  std::shared_ptr<Stall> stall;
   PortDirection direction = PortDirection::input;
   std::optional<PortInfo> info;
   std::atomic<bool> present{true};
@@ -27,6 +28,7 @@ struct FakeMidiSystem::Port {
   // Closing either end: a closed port closes again without complaint; a present port
   // set to fail keeps its state and answers false.
   bool close() {
+    stall->pass();
     std::lock_guard lock(deliveryMutex);
     if (!open) return true;
     if (closeFails && present) return false;
@@ -51,6 +53,7 @@ class FakeOutputPort final : public BackendOutputPort {
       : port_(std::move(port)), maxBlockSize_(std::move(maxBlockSize)) {}
   ~FakeOutputPort() override { close(); }
   bool send(Block block) override {
+    port_->stall->pass();
     std::lock_guard lock(port_->deliveryMutex);
     if (!port_->open || !port_->present || port_->sendFails || block.empty() || block.size() > *maxBlockSize_) {
       return false;
@@ -65,9 +68,38 @@ class FakeOutputPort final : public BackendOutputPort {
   std::shared_ptr<std::atomic<std::size_t>> maxBlockSize_;
 };
 
-FakePortId FakeMidiSystem::addPort(PortDirection direction, std::string name, std::string interfacePath) {
+void FakeMidiSystem::Stall::pass() {
+  std::unique_lock lock(mutex);
+  if (!stalled) return;
+  ++waiting;
+  resumed.wait(lock, [this] { return !stalled; });
+  --waiting;
+}
+
+void FakeMidiSystem::setStalled(bool stalled) {
+  {
+    std::lock_guard lock(stall_->mutex);
+    stall_->stalled = stalled;
+  }
+  stall_->resumed.notify_all();
+}
+
+int FakeMidiSystem::stalledCalls() const {
+  std::lock_guard lock(stall_->mutex);
+  return stall_->waiting;
+}
+
+void FakeMidiSystem::waitUntilAnswering() const { stall_->pass(); }
+
+std::shared_ptr<FakeMidiSystem::Port> FakeMidiSystem::makePort(PortDirection direction) const {
   auto port = std::make_shared<Port>();
+  port->stall = stall_;
   port->direction = direction;
+  return port;
+}
+
+FakePortId FakeMidiSystem::addPort(PortDirection direction, std::string name, std::string interfacePath) {
+  auto port = makePort(direction);
   port->info = PortInfo{std::move(name), std::move(interfacePath)};
   FakePortId id = 0;
   bool tells = false;
@@ -82,8 +114,7 @@ FakePortId FakeMidiSystem::addPort(PortDirection direction, std::string name, st
 }
 
 FakePortId FakeMidiSystem::addUnnamedPort(PortDirection direction) {
-  auto port = std::make_shared<Port>();
-  port->direction = direction;
+  auto port = makePort(direction);
   std::lock_guard lock(mutex_);
   const FakePortId id = nextId_++;
   ports_.emplace(id, std::move(port));
@@ -252,10 +283,19 @@ std::unique_ptr<BackendOutputPort> FakeMidiSystem::openOutput(FakePortId port) {
 }
 
 std::vector<std::optional<PortInfo>> FakeMidiBackend::listPorts(PortDirection direction) {
+  system_->waitUntilAnswering();
   return system_->list(direction, direction == PortDirection::input ? inputNumbers_ : outputNumbers_);
 }
 
-std::uint32_t FakeMidiBackend::countPorts(PortDirection direction) { return system_->count(direction); }
+std::uint32_t FakeMidiBackend::countPorts(PortDirection direction) {
+  system_->waitUntilAnswering();
+  return system_->count(direction);
+}
+
+std::vector<std::string> FakeMidiBackend::systems() {
+  system_->waitUntilAnswering();
+  return system_->systems();
+}
 
 std::optional<FakePortId> FakeMidiBackend::idOf(PortDirection direction, std::uint32_t portNumber) const {
   const std::vector<FakePortId>& numbers = direction == PortDirection::input ? inputNumbers_ : outputNumbers_;
@@ -264,11 +304,13 @@ std::optional<FakePortId> FakeMidiBackend::idOf(PortDirection direction, std::ui
 }
 
 std::unique_ptr<BackendInputPort> FakeMidiBackend::openInput(std::uint32_t portNumber, BlockCallback onBlock) {
+  system_->waitUntilAnswering();
   const std::optional<FakePortId> id = idOf(PortDirection::input, portNumber);
   return id ? system_->openInput(*id, std::move(onBlock)) : nullptr;
 }
 
 std::unique_ptr<BackendOutputPort> FakeMidiBackend::openOutput(std::uint32_t portNumber) {
+  system_->waitUntilAnswering();
   const std::optional<FakePortId> id = idOf(PortDirection::output, portNumber);
   return id ? system_->openOutput(*id) : nullptr;
 }

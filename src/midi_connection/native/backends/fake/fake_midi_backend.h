@@ -9,6 +9,7 @@
 // thread; close() waits for a running feed() of that port, as a real driver does.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,14 @@ class FakeMidiSystem {
   void setSystems(std::vector<std::string> names);
   std::vector<std::string> systems() const;
 
+  // A system that stops answering, as a stalled MIDI server does: from
+  // setStalled(true) to setStalled(false) every call the backend makes of it
+  // (listing, counting, naming the systems, opening, closing, sending) waits. Open
+  // inputs still deliver what is fed.
+  void setStalled(bool stalled);
+  // How many of the backend's calls wait on the stall now.
+  int stalledCalls() const;
+
   // Whether the system tells of ports coming and going (default: no, as Windows MIDI).
   // When it does, every addPort() and unplug() tells the watching backend, on the
   // calling thread.
@@ -71,6 +80,8 @@ class FakeMidiSystem {
   void tellChange();
 
   // What the backend uses.
+  // Returns once the system answers: at once, unless stalled.
+  void waitUntilAnswering() const;
   // The backend's watch: who to tell (empty: nobody).
   void watch(std::function<void()> changed);
   std::vector<std::optional<PortInfo>> list(PortDirection direction, std::vector<FakePortId>& ids) const;
@@ -80,9 +91,17 @@ class FakeMidiSystem {
 
  private:
   struct Port;
+  struct Stall {
+    mutable std::mutex mutex;
+    std::condition_variable resumed;
+    bool stalled = false;
+    int waiting = 0;
+    void pass();
+  };
   friend class FakeInputPort;
   friend class FakeOutputPort;
   std::shared_ptr<Port> find(FakePortId port) const;
+  std::shared_ptr<Port> makePort(PortDirection direction) const;
 
   mutable std::mutex mutex_;
   // Every port ever plugged in, in creation order (the system's order); unplugged
@@ -97,6 +116,8 @@ class FakeMidiSystem {
   std::function<void()> changed_;
   std::shared_ptr<std::atomic<std::size_t>> maxBlockSize_ =
       std::make_shared<std::atomic<std::size_t>>(SIZE_MAX);
+  // Shared with the ports, whose close and send wait on it too.
+  std::shared_ptr<Stall> stall_ = std::make_shared<Stall>();
 };
 
 // A MidiBackend over a FakeMidiSystem.
@@ -107,7 +128,7 @@ class FakeMidiBackend final : public MidiBackend {
 
   std::vector<std::optional<PortInfo>> listPorts(PortDirection direction) override;
   std::uint32_t countPorts(PortDirection direction) override;
-  std::vector<std::string> systems() override { return system_->systems(); }
+  std::vector<std::string> systems() override;
   void watchPorts(std::function<void()> changed) override { system_->watch(std::move(changed)); }
   std::unique_ptr<BackendInputPort> openInput(std::uint32_t portNumber, BlockCallback onBlock) override;
   std::unique_ptr<BackendOutputPort> openOutput(std::uint32_t portNumber) override;

@@ -34,15 +34,44 @@ std::string_view alsaAddress(std::string_view fullName) {
   return address;
 }
 
-void PortIncarnations::gone(Api api, std::string_view key) {
+void PortIncarnations::gone(Api api, std::string_view key, bool leaving) {
   std::lock_guard lock(mutex_);
-  auto found = gone_.find(std::pair(api, std::string(key)));
+  std::pair<Api, std::string> port(api, std::string(key));
+  if (leaving) {
+    if (leaving_.size() >= kMaxRemembered) leaving_.clear();
+    leaving_.insert(port);
+  }
+  auto found = gone_.find(port);
   if (found != gone_.end()) {
     ++found->second;
     return;
   }
   if (gone_.size() >= kMaxRemembered) gone_.clear();
-  gone_.emplace(std::pair(api, std::string(key)), 1);
+  gone_.emplace(std::move(port), 1);
+}
+
+void PortIncarnations::arrived(Api api, std::string_view key) {
+  std::lock_guard lock(mutex_);
+  const auto found = leaving_.find(std::pair(api, std::string(key)));
+  if (found != leaving_.end()) leaving_.erase(found);
+}
+
+void PortIncarnations::allArrived(Api api) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(leaving_, [api](const auto& port) { return port.first == api; });
+}
+
+std::optional<std::string> PortIncarnations::listedSuffix(Api api, std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const std::pair<Api, std::string> port(api, std::string(key));
+  if (leaving_.contains(port)) return std::nullopt;
+  const auto found = gone_.find(port);
+  return found == gone_.end() ? std::string() : "+" + std::to_string(found->second);
+}
+
+bool PortIncarnations::leaving(Api api, std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  return leaving_.contains(std::pair(api, std::string(key)));
 }
 
 std::string PortIncarnations::suffix(Api api, std::string_view key) const {

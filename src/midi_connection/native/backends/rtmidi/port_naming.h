@@ -13,6 +13,8 @@
 #include <compare>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,20 +52,38 @@ std::string_view alsaAddress(std::string_view fullName);
 // notifications count it (JACK's port registration callback, the ALSA sequencer's
 // announce port); where none came, ports keep the plain name.
 //
+// JACK tells of a port's unregistration while the port is still in the server's list,
+// and the server takes a while to let go of all the ports of a client that died (longer
+// still after it stalled). Such a port is leaving: it is not listed, or it would list as
+// a new port (the next suffix) of a device that has gone, a leftover that could be taken
+// for half of a device just plugged in. It is listed again once registered again.
+//
 // Any thread (the notifications come on the system's thread). Remembers at most
 // kMaxRemembered ports; beyond that it forgets them all, so that a port still open
-// may be seen once as gone and come back.
+// may be seen once as gone and come back, and a leaving one listed.
 class PortIncarnations {
  public:
   static constexpr std::size_t kMaxRemembered = 4096;
 
-  void gone(Api api, std::string_view key);
+  // The port went; with `leaving`, the system told before taking it off its list.
+  void gone(Api api, std::string_view key, bool leaving = false);
+  // The port was registered (again): no longer leaving.
+  void arrived(Api api, std::string_view key);
+  // Every port of `api` now listed is there (a new server: the leaving ones were the
+  // old server's).
+  void allArrived(Api api);
   // "" for a port that has never gone, "+n" for one gone n times.
   std::string suffix(Api api, std::string_view key) const;
+  // Whether a port of that key still listed is one on its way out.
+  bool leaving(Api api, std::string_view key) const;
+  // What a port of that key listed now lists with (suffix()), read in one go with its
+  // leaving: none while it is leaving.
+  std::optional<std::string> listedSuffix(Api api, std::string_view key) const;
 
  private:
   mutable std::mutex mutex_;
   std::map<std::pair<Api, std::string>, int, std::less<>> gone_;
+  std::set<std::pair<Api, std::string>, std::less<>> leaving_;
 };
 
 // Numbers ports with equal full names within one direction.

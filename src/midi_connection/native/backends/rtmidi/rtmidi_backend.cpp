@@ -67,10 +67,17 @@ class JackSession {
  public:
   static std::shared_ptr<JackSession> connect(const std::shared_ptr<PortIncarnations>& incarnations,
                                               const std::shared_ptr<PortNews>& news) {
+    // The ports the last server was taking away are not this one's; this one's news
+    // comes once the client below is open.
+    incarnations->allArrived(Api::jack);
     std::unique_ptr<jack_midi::Client> client = jack_midi::Client::open(
         std::string(kClientName), [incarnations, news](const std::string& fullName, bool registered) {
           if (isOwnPort(fullName)) return;
-          if (!registered) incarnations->gone(Api::jack, fullName);
+          if (registered) {
+            incarnations->arrived(Api::jack, fullName);
+          } else {
+            incarnations->gone(Api::jack, fullName, true);
+          }
           news->tell();
         });
     if (!client) return nullptr;
@@ -246,7 +253,14 @@ class RtMidiBackend final : public MidiBackend {
     for (std::size_t i = 0; i < ports.size(); ++i) {
       const ListedPort& port = ports[i];
       const std::string_view key = port.api == Api::alsa ? alsaAddress(port.fullName) : port.fullName;
-      infos.emplace_back(PortInfo{port.fullName, paths[i] + incarnations_->suffix(port.api, key)});
+      // Read at once with its leaving: news that came since the port was enumerated
+      // would otherwise give a leaving port the next suffix, a new port's.
+      const std::optional<std::string> suffix = incarnations_->listedSuffix(port.api, key);
+      if (suffix) {
+        infos.emplace_back(PortInfo{port.fullName, paths[i] + *suffix});
+      } else {
+        infos.emplace_back(std::nullopt);  // left meanwhile; it keeps its number
+      }
     }
     listed(direction) = std::move(ports);
     return infos;
@@ -325,7 +339,7 @@ class RtMidiBackend final : public MidiBackend {
     }
     if (const std::shared_ptr<JackSession> jack = jackSession()) {
       for (std::string& name : jack->portNames(direction)) {
-        if (!isOwnPort(name)) ports.push_back({Api::jack, std::move(name)});
+        if (!isOwnPort(name) && !incarnations_->leaving(Api::jack, name)) ports.push_back({Api::jack, std::move(name)});
       }
     }
     return ports;

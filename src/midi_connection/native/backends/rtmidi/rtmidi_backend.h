@@ -20,6 +20,10 @@
 //   kJackMaxBlockBytes; the ALSA sequencer refuses what it cannot encode.
 // - Closing a JACK port returns once its block callback no longer runs; the port's
 //   memory is freed only after the process thread is done with it.
+// - Opening, closing, listing and sending can wait for as long as the JACK server
+//   does not answer; the plug-in calls them on its port thread.
+// - A JACK port whose unregistration the server has told is not listed (nor counted)
+//   until it is registered again (see PortIncarnations).
 
 #include <cstddef>
 #include <memory>

@@ -87,15 +87,57 @@ bool isEditorPort(const Listed& p, const std::vector<std::string>& words, const 
   return p.name.cable == kEditorCable && devices.cables(p.name.device) == kEditorCable;
 }
 
-std::optional<MidiDevice> bestEditorPort(const std::vector<Listed>& ports, const std::vector<std::string>& words,
-                                         const Devices& devices) {
+std::optional<MidiDevice> bestEditorPort(const std::vector<const Listed*>& ports) {
   const Listed* best = nullptr;
-  for (const auto& p : ports) {
-    if (!isEditorPort(p, words, devices)) continue;
-    if (!best || (best->name.bridged && !p.name.bridged)) best = &p;
+  for (const Listed* p : ports) {
+    if (!best || (best->name.bridged && !p->name.bridged)) best = p;
   }
   if (!best) return std::nullopt;
   return *best->port;
+}
+
+// A JACK client's name without the number JACK adds to a taken name ("Mirel-01" is
+// "Mirel"): "-" and two digits at the end.
+std::string_view jackClientBase(std::string_view device) {
+  if (device.size() > 3 && device[device.size() - 3] == '-' && isDigit(device[device.size() - 2]) &&
+      isDigit(device.back()))
+    return device.substr(0, device.size() - 3);
+  return device;
+}
+
+enum class Kin { sameClient, numberedClient };
+
+bool sameDevice(const Listed& in, const Listed& out, Kin kin) {
+  if (in.name.bridged != out.name.bridged) return false;
+  if (kin == Kin::sameClient) return in.name.device == out.name.device;
+  return !in.name.bridged && jackClientBase(in.name.device) == jackClientBase(out.name.device);
+}
+
+// The editor ports of one direction, in list order, without `leftover`.
+std::vector<const Listed*> editorPorts(const std::vector<Listed>& ports, const std::vector<std::string>& words,
+                                       const Devices& devices, const std::optional<std::string>& leftover) {
+  std::vector<const Listed*> out;
+  for (const auto& p : ports)
+    if (isEditorPort(p, words, devices) && p.port->handleId != leftover) out.push_back(&p);
+  return out;
+}
+
+// The port of the last pair still listed whose partner is not: none when both or
+// neither are.
+struct Leftovers {
+  std::optional<std::string> input;
+  std::optional<std::string> output;
+};
+Leftovers leftoversOf(const std::optional<MidiDeviceInfo>& lastPair, const std::vector<MidiDevice>& inputs,
+                      const std::vector<MidiDevice>& outputs) {
+  if (!lastPair) return {};
+  const auto listed = [](const std::vector<MidiDevice>& ports, const std::string& handleId) {
+    return std::any_of(ports.begin(), ports.end(), [&](const MidiDevice& p) { return p.handleId == handleId; });
+  };
+  const bool input = listed(inputs, lastPair->inputHandleId);
+  const bool output = listed(outputs, lastPair->outputHandleId);
+  if (input == output) return {};
+  return input ? Leftovers{lastPair->inputHandleId, std::nullopt} : Leftovers{std::nullopt, lastPair->outputHandleId};
 }
 
 }  // namespace
@@ -139,11 +181,22 @@ PortName readPortName(std::string_view name) {
   return out;
 }
 
-EditorPorts findEditorPorts(const std::vector<MidiDevice>& inputs, const std::vector<MidiDevice>& outputs) {
+EditorPorts findEditorPorts(const std::vector<MidiDevice>& inputs, const std::vector<MidiDevice>& outputs,
+                            const std::optional<MidiDeviceInfo>& lastPair) {
   const auto in = readAll(inputs);
   const auto out = readAll(outputs);
   const Devices devices(in, out);
-  return EditorPorts{bestEditorPort(in, kInputWords, devices), bestEditorPort(out, kOutputWords, devices)};
+  const Leftovers leftovers = leftoversOf(lastPair, inputs, outputs);
+  const auto ins = editorPorts(in, kInputWords, devices, leftovers.input);
+  const auto outs = editorPorts(out, kOutputWords, devices, leftovers.output);
+  for (const bool bridged : {false, true})
+    for (const Kin kin : {Kin::sameClient, Kin::numberedClient})
+      for (const Listed* i : ins) {
+        if (i->name.bridged != bridged) continue;
+        for (const Listed* o : outs)
+          if (sameDevice(*i, *o, kin)) return EditorPorts{*i->port, *o->port};
+      }
+  return EditorPorts{bestEditorPort(ins), bestEditorPort(outs)};
 }
 
 std::vector<MidiDeviceInfo> identityCandidates(const std::vector<MidiDevice>& inputs,

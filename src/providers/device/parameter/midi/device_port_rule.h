@@ -44,13 +44,25 @@ PortName readPortName(std::string_view name);
 //   "MIDI 30"), of a device that shows no fourth cable: the device's editor port is its
 //   third cable; on a device with more cables the number says nothing, and its ports
 //   are asked who they are (identityCandidates).
-// A direct port comes before a bridged one; among equals the first in list order.
+// Which two make the pair:
+// - one device's input and output before ports of two devices: of one client (ALSA
+//   client, bridge device, a2j client, JACK client), else of JACK clients whose names
+//   differ only by the number JACK gives a taken client name ("Mirel" and "Mirel-01":
+//   mirel-sim has a client per port); ports of two devices are paired only when no
+//   device offers both;
+// - never a port left over from `lastPair`, the pair last published, when its partner
+//   is no longer listed: the rest of a device that went (a JACK server takes a dead
+//   client's ports away one at a time, slowly when it stalled), which names cannot tell
+//   from a live device's port (a new mirel-sim gets the same client names, numbered as
+//   JACK finds them free);
+// - a direct port (pair) before a bridged one; among equals the first in list order.
 struct EditorPorts {
   std::optional<midi_connection::MidiDevice> input;
   std::optional<midi_connection::MidiDevice> output;
 };
 EditorPorts findEditorPorts(const std::vector<midi_connection::MidiDevice>& inputs,
-                            const std::vector<midi_connection::MidiDevice>& outputs);
+                            const std::vector<midi_connection::MidiDevice>& outputs,
+                            const std::optional<midi_connection::MidiDeviceInfo>& lastPair = std::nullopt);
 
 // The input and output pairs to ask for the device's identity when no name says which
 // is the editor port: the ports of each device that has "Mirel" in a port's name and no

@@ -96,7 +96,12 @@ core::Stream<core::Unit> MidiDeviceService::connectWith(const PortLists& ports, 
                  .map([](const std::pair<core::Unit, core::Unit>&) { return core::Unit{}; });
   }
 
-  const auto [input, output] = findEditorPorts(inputs, outputs);
+  // The pair last published says which port is left of a device that went; once
+  // neither of its ports is listed it says nothing more.
+  if (lastPublished_ && !listed(inputs, lastPublished_->inputHandleId) &&
+      !listed(outputs, lastPublished_->outputHandleId))
+    lastPublished_.reset();
+  const auto [input, output] = findEditorPorts(inputs, outputs, lastPublished_);
   if (!input || !output) {
     const auto candidates = identityCandidates(inputs, outputs);
     if (candidates.empty()) {
@@ -221,6 +226,7 @@ core::Stream<core::Unit> MidiDeviceService::closeUnused(const std::string& handl
 
 void MidiDeviceService::publish(ConnectedDevice pair) {
   if (pair != connectedDevice_.value()) ++connections_;
+  if (pair) lastPublished_ = pair;
   connectedDevice_.add(std::move(pair));
 }
 

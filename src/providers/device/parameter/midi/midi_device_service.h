@@ -22,8 +22,9 @@ using ConnectedDevice = std::optional<midi_connection::MidiDeviceInfo>;
 // port notifications (debounced) and received blocks.
 //
 // The pair: the device's editor ports by name (device_port_rule.h: "Mirel" and "Editor",
-// "MIDIIN3" / "MIDIOUT3", or the USB-MIDI driver's third cable; direct ports before
-// bridged ones). When no name says which ports they are but a device named "Mirel" is
+// "MIDIIN3" / "MIDIOUT3", or the USB-MIDI driver's third cable; one device's input and
+// output before ports of two; never the rest of the pair published last whose partner
+// has gone; direct ports before bridged ones). When no name says which ports they are but a device named "Mirel" is
 // listed, its port pairs are asked for the device's identity, all at once, with the
 // identity request of every connection (6 attempts, 1000 ms apart), and the pair that
 // answers as a Mirel or MirelMax is opened; nothing is sent to the ports of any other
@@ -91,6 +92,9 @@ class MidiDeviceService {
   midi_connection::MidiConnection connection_;
   core::ValueHolder<ConnectedDevice> connectedDevice_{std::nullopt};
   std::uint64_t connections_ = 0;  // the number of the latest connection
+  // The pair published last (kept when it closes), while a port of it is listed: a port
+  // of it listed without its partner is not paired again (findEditorPorts).
+  ConnectedDevice lastPublished_;
   // Opening requests the plug-in has not answered yet, per handle id and direction.
   std::map<std::string, int> openingInputs_, openingOutputs_;
   // Whether ports are being asked for the device's identity, and whether a connect came

@@ -83,12 +83,14 @@ struct EditorCase {
   std::vector<std::string> outputs;
   std::optional<int> input;  // the chosen port's index in its list, or none
   std::optional<int> output;
+  // The pair published last, by handle id (list indexes; "9" is a port no longer listed).
+  std::optional<MidiDeviceInfo> lastPair = std::nullopt;
 };
 
 class EditorPortRule : public ::testing::TestWithParam<EditorCase> {};
 
 TEST_P(EditorPortRule, FindsTheEditorPortsByName) {
-  const auto found = findEditorPorts(ports(GetParam().inputs), ports(GetParam().outputs));
+  const auto found = findEditorPorts(ports(GetParam().inputs), ports(GetParam().outputs), GetParam().lastPair);
   const auto index = [](const std::optional<MidiDevice>& port) {
     return port ? std::optional<int>(std::stoi(port->handleId)) : std::nullopt;
   };
@@ -104,7 +106,6 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"WindowsNames", {"MIDIIN3 (Mirel)"}, {"MIDIIN3 (Mirel)", "MIDIOUT3 (Mirel)"}, 0, 1},
         EditorCase{"EditorWithoutMirel", {"Editor"}, {"Editor"}, {}, {}},
         EditorCase{"CaseDiffers", {"mirel editor"}, {"mirel editor"}, {}, {}},
-        EditorCase{"FirstOfTwo", {"Mirel Editor", "Mirel Editor 2"}, {"Mirel Editor 2", "Mirel Editor"}, 0, 0},
         EditorCase{"SimulatorOnJack", {"Mirel-01:Editor"}, {"Mirel:Editor"}, 0, 0},
         EditorCase{"KernelJackNames", {"Mirel:Mirel Editor 20:2"}, {"Mirel:Mirel Editor 20:2"}, 0, 0},
         // The kernel's names: the third cable of a device with three.
@@ -123,7 +124,31 @@ INSTANTIATE_TEST_SUITE_P(
         EditorCase{"DirectBeforeA2j", {kA2jCapture3, kAlsa3}, {kA2jPlayback3, kAlsa3}, 1, 1},
         EditorCase{"DirectNamedBeforeBridged",
                    {"Midi-Bridge:Maker Mirel at usb-0:(capture_0) Mirel Editor", "Mirel:Mirel Editor 20:0"},
-                   {"Midi-Bridge:Maker Mirel at usb-0:(playback_0) Mirel Editor", "Mirel:Mirel Editor 20:0"}, 1, 1}),
+                   {"Midi-Bridge:Maker Mirel at usb-0:(playback_0) Mirel Editor", "Mirel:Mirel Editor 20:0"}, 1, 1},
+        // One device's input and output before ports of two devices.
+        EditorCase{"OneDeviceOfTwo", {"Mirel Editor", "Mirel Editor 2"}, {"Mirel Editor 2", "Mirel Editor"}, 0, 1},
+        EditorCase{"OneAlsaClientBeforeTheInputOfAnother", {"Mirel:Mirel Editor 20:0", "Mirel:Mirel Editor 24:0"},
+                   {"Mirel:Mirel Editor 24:0"}, 1, 0},
+        EditorCase{"OneSimulatorBeforeTheInputOfAnother", {"Mirel:Editor", "Mirel second:Editor"},
+                   {"Mirel second-01:Editor"}, 1, 0},
+        EditorCase{"JacksNumbersOnlyAtTheEnd", {"Mirel-01 A:Editor", "Mirel-02:Editor"}, {"Mirel:Editor"}, 1, 0},
+        EditorCase{"TheSameClientBeforeANumberedOne", {"Mirel-01:Editor", "a2j:Mirel [20] (capture): Mirel Editor"},
+                   {"a2j:Mirel [20] (playback): Mirel Editor", "Mirel:Editor"}, 0, 1},
+        EditorCase{"OneDeviceBridgedBeforeTwoDevicesDirect", {"Mirel:Mirel Editor 20:0", kBridgeCapture3},
+                   {"Mirel:Mirel Editor 24:0", kBridgePlayback3}, 1, 1},
+        EditorCase{"TwoDevicesWhenNoneOffersBoth", {"Mirel:Mirel Editor 20:0"}, {"Mirel:Mirel Editor 24:0"}, 0, 0},
+        // The rest of the pair last published, whose partner has gone, is not paired
+        // again: the old simulator's input client "Mirel-01" beside a new simulator that
+        // got the names "Mirel" and "Mirel-02".
+        EditorCase{"LeftoverOutputOfTheLastPair", {"Mirel:Editor"}, {"Mirel-01:Editor", "Mirel-02:Editor"}, 0, 1,
+                   MidiDeviceInfo{"9", "0"}},
+        EditorCase{"LeftoverInputOfTheLastPair", {"Mirel:Editor", "Mirel-02:Editor"}, {"Mirel-03:Editor"}, 1, 0,
+                   MidiDeviceInfo{"0", "9"}},
+        EditorCase{"LeftoverAloneIsNoPair", {"Mirel:Editor"}, {}, {}, {}, MidiDeviceInfo{"0", "9"}},
+        EditorCase{"TheLastPairStillListedIsNoLeftover", {"Mirel:Editor"}, {"Mirel-01:Editor"}, 0, 0,
+                   MidiDeviceInfo{"0", "0"}},
+        EditorCase{"TheLastPairGoneSaysNothing", {"Mirel:Editor"}, {"Mirel-01:Editor"}, 0, 0,
+                   MidiDeviceInfo{"8", "9"}}),
     test_support::RowName());
 
 struct CandidateCase {

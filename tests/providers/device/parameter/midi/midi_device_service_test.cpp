@@ -46,11 +46,32 @@ TEST_F(MidiDeviceServiceTest, ConnectOpensThePairAndLogsEveryPort) {
                                        "Connect target device(input: in-002, output: out-001)."));
 }
 
-TEST_F(MidiDeviceServiceTest, TwoDevicesGiveTheFirstMatchingPortOfEachDirection) {
+TEST_F(MidiDeviceServiceTest, TwoDevicesGiveThePairOfTheOneWhoseNamesShowBothPorts) {
   midi.addDevice({"MIDIIN3 (Mirel)", "MIDIOUT3 (Mirel)", {}});
   midi.addDevice();
   connect();
+  EXPECT_EQ(current(), (MidiDeviceInfo{"in-002", "out-002"}));
+}
+
+TEST_F(MidiDeviceServiceTest, TwoDevicesWhoseNamesShowNoPairGiveTheFirstMatchingPortOfEachDirection) {
+  midi.addDevice({"MIDIIN3 (Mirel)", "MIDIOUT3 (Mirel)", {}});
+  midi.addDevice({"MIDIIN3 (2- Mirel)", "MIDIOUT3 (2- Mirel)", {}});
+  connect();
   EXPECT_EQ(current(), (MidiDeviceInfo{"in-001", "out-001"}));
+}
+
+// A simulator on JACK dies: the server takes its output client's port away first, and
+// a new simulator's ports come meanwhile; the dead one's input port, still listed, is
+// not paired with the new one's output.
+TEST_F(MidiDeviceServiceTest, TheRestOfTheLastPairIsNotPairedWithANewDevice) {
+  midi.addDevice({"Mirel:Editor", "Mirel-01:Editor", {}});
+  connect();
+  ASSERT_EQ(current(), (MidiDeviceInfo{"in-001", "out-001"}));
+  midi.removePort("in-001");
+  midi.addDevice({"Mirel:Editor", "Mirel-02:Editor", {}});
+  connect();
+  EXPECT_EQ(current(), (MidiDeviceInfo{"in-002", "out-002"}));
+  EXPECT_FALSE(midi.isOpen("out-001"));
 }
 
 TEST_F(MidiDeviceServiceTest, OnlyAnInputPortFoundOpensNothing) {
