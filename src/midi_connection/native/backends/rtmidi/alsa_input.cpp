@@ -168,6 +168,11 @@ void AlsaInputPort::run() {
       return;
     }
     if (fds[0].revents != 0) return;
+    // A sequencer that fails would wake the poll at once, again and again: the thread
+    // ends (close still joins it).
+    for (std::size_t i = 1; i < fds.size(); ++i) {
+      if ((fds[i].revents & (POLLERR | POLLNVAL)) != 0) return;
+    }
     for (;;) {
       snd_seq_event_t* event = nullptr;
       const int result = snd_seq_event_input(seq, &event);
