@@ -31,6 +31,7 @@
 #include "sim/control/command_scheduler.h"
 #include "sim/control/options.h"
 #include "sim/control/script.h"
+#include "sim/device/card_image_medium.h"
 #include "sim/device/device.h"
 #include "sim/responder/responder.h"
 #include "sim/responder/traffic_log.h"
@@ -142,6 +143,19 @@ int run(const sim::CliOptions& options) {
       std::cerr << "mirel-sim: warning: --files: " << *warning << "\n";
     }
   }
+  // Declared before the device, which holds it, so that it goes after the device.
+  std::optional<sim::CardImageMedium> medium;
+  if (options.cardImage) {
+    std::string error;
+    auto read = sim::readCardImage(*options.cardImage, error);
+    if (!read) {
+      std::cerr << "mirel-sim: --card-image: " << error << "\n";
+      return 2;
+    }
+    card = std::move(read->contents);
+    config.cardCapacityBytes = read->capacityBytes;
+    medium.emplace(*options.cardImage, options.cardLun, [](const std::string& line) { std::cerr << "mirel-sim: " << line << "\n"; });
+  }
 
   std::vector<sim::ScheduledCommand> script;
   if (options.scriptPath) {
@@ -200,6 +214,7 @@ int run(const sim::CliOptions& options) {
                                              editorNaming ? "Editor" : "MIDIIN3 (Mirel)", onBlock);
 
   sim::Device device(config, std::move(card));
+  if (medium) device.setCardMedium(&*medium);
   sim::Responder responder(device);
   sim::CommandInterpreter commands(device, responder);
   const auto start = Clock::now();

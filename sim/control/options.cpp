@@ -25,6 +25,15 @@ Options:
   --files DIR                the SD card: DIR/SOUND_PAD/PAD1 … PAD4 hold the pads' *.wav
                              files (only read; resampling and new files stay in memory);
                              default: a built-in card
+  --card-image FILE          the SD card is the FAT file system of the image FILE (made
+                             by mkfs.fat, say): the pads' files are read from its
+                             SOUND_PAD/PAD1 … PAD4 at the start and again each time the
+                             device leaves file transfer mode, its size is the card's
+  --card-lun DIR             with --card-image: the LUN folder of a USB gadget's mass
+                             storage function in configfs (such as …/functions/
+                             mass_storage.0/lun.0), whose medium FILE becomes when the
+                             device enters file transfer mode, and stops being (a
+                             forced eject) when it leaves: a card reader as the device's
   --no-card                  start without an SD card
   --card-gb N                the card's capacity in GB (10^9 bytes; default 32)
   --min-app-version A.B.C.D  refuse an editor older than this (device error 5)
@@ -128,7 +137,8 @@ std::optional<CliOptions> parseOptions(std::span<const std::string> args, std::s
         return std::nullopt;
       }
       options.firmware = *v;
-    } else if (name == "--files" || name == "--script" || name == "--log" || name == "--client-name") {
+    } else if (name == "--files" || name == "--script" || name == "--log" || name == "--client-name" ||
+               name == "--card-image" || name == "--card-lun") {
       const auto v = value();
       if (!v) return std::nullopt;
       if (v->empty()) {
@@ -136,6 +146,8 @@ std::optional<CliOptions> parseOptions(std::span<const std::string> args, std::s
         return std::nullopt;
       }
       if (name == "--files") options.filesFolder = *v;
+      if (name == "--card-image") options.cardImage = *v;
+      if (name == "--card-lun") options.cardLun = *v;
       if (name == "--script") options.scriptPath = *v;
       if (name == "--log") options.logPath = *v;
       if (name == "--client-name") {
@@ -191,6 +203,14 @@ std::optional<CliOptions> parseOptions(std::span<const std::string> args, std::s
       error = "unknown option " + name + " (see --help)";
       return std::nullopt;
     }
+  }
+  if (options.cardLun && !options.cardImage) {
+    error = "--card-lun needs --card-image: the image is what the LUN gets as its medium";
+    return std::nullopt;
+  }
+  if (options.cardImage && (options.filesFolder || options.noCard || options.cardBytes)) {
+    error = "--card-image is the card: no --files, --no-card or --card-gb with it";
+    return std::nullopt;
   }
   if (options.connect && options.system != MidiSystem::alsa) {
     error = "--connect needs --midi alsa: it sits behind a port of the ALSA sequencer";

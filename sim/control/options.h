@@ -25,6 +25,10 @@ struct CliOptions {
   midi::DeviceType model = midi::DeviceType::mirel;
   std::optional<std::string> firmware;
   std::optional<std::string> filesFolder;
+  // --card-image: the card is this FAT image; --card-lun: the mass-storage LUN folder
+  // that gets it as its medium in file transfer mode.
+  std::optional<std::string> cardImage;
+  std::optional<std::string> cardLun;
   std::optional<std::string> scriptPath;
   std::optional<std::string> logPath;  // "-": standard output
   PortNaming naming = PortNaming::editor;

@@ -11,9 +11,6 @@
 namespace sim {
 namespace {
 
-constexpr std::size_t kMaxFilesPerPad = 16384;  // 14-bit file index
-constexpr std::size_t kHeaderBytes = 64 * 1024;
-
 std::uint64_t sizeFor(int sampleRate, int bitsPerSample, int channels, Millis lengthMs) {
   const auto bytesPerSecond = static_cast<std::uint64_t>(sampleRate) *
                               static_cast<std::uint64_t>(channels) *
@@ -36,27 +33,31 @@ std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-bool isWavName(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const std::string name = path.filename().string();
-  return ext == ".wav" && !name.empty() && name.front() != '.';
-}
-
 AudioFile readFile(const std::filesystem::path& path, std::uint64_t size) {
   std::vector<std::uint8_t> header(static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeaderBytes)));
   std::ifstream in(path, std::ios::binary);
   in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
   header.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-  std::optional<AudioFile> read = readWavHeader(header, size);
-  AudioFile result = read ? *read : AudioFile{{}, 0, 0, false, 0, 0, size};
-  // Names the device cannot show in UTF-16 show U+FFFD where the bad bytes were.
-  result.name = validUtf8(path.filename().string());
-  return result;
+  return listedFile(path.filename().string(), header, size);
 }
 
 }  // namespace
+
+bool isListedSoundName(std::string_view name) {
+  if (name.size() < 4 || name.front() == '.') return false;
+  std::string ext(name.substr(name.size() - 4));
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".wav";
+}
+
+AudioFile listedFile(std::string_view name, std::span<const std::uint8_t> header, std::uint64_t fileSize) {
+  std::optional<AudioFile> read = readWavHeader(header, fileSize);
+  AudioFile result = read ? *read : AudioFile{{}, 0, 0, false, 0, 0, fileSize};
+  // Names the device cannot show in UTF-16 show U+FFFD where the bad bytes were.
+  result.name = validUtf8(name);
+  return result;
+}
 
 FileProblem problemOf(const AudioFile& f) {
   const bool formatOk = f.floatingPoint ? f.bitsPerSample == 32
@@ -120,7 +121,7 @@ std::optional<CardContents> scanCardFolder(const std::filesystem::path& root, st
     std::vector<std::filesystem::path> paths;
     for (auto it = std::filesystem::directory_iterator(folder, ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-      if (it->is_regular_file(ec) && isWavName(it->path())) paths.push_back(it->path());
+      if (it->is_regular_file(ec) && isListedSoundName(it->path().filename().string())) paths.push_back(it->path());
     }
     std::sort(paths.begin(), paths.end(),
               [](const auto& a, const auto& b) { return a.filename().string() < b.filename().string(); });

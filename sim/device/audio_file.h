@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sim/device/timeline.h"
@@ -13,6 +14,10 @@
 namespace sim {
 
 inline constexpr int kPadCount = 4;
+// The files the device lists for one pad: the protocol's file index has 14 bits.
+inline constexpr std::size_t kMaxFilesPerPad = 16384;
+// What the device reads of each file for its header.
+inline constexpr std::size_t kHeaderBytes = 64 * 1024;
 
 // An audio file on the SD card, as the device sees it: its name (UTF-8, as listed)
 // and what the device reads from its header.
@@ -69,6 +74,15 @@ std::optional<CardContents> scanCardFolder(const std::filesystem::path& root, st
 // it holds no SOUND_PAD folder (so the card is empty), most likely because the folder
 // given is SOUND_PAD itself or one of its PAD folders. None when it looks right.
 std::optional<std::string> cardFolderWarning(const std::filesystem::path& root);
+
+// Whether the device lists a file of this name: *.wav in any case, not hidden by a
+// leading dot.
+bool isListedSoundName(std::string_view name);
+
+// A file as the device lists it: its name (made valid UTF-8, U+FFFD for bad bytes, as
+// the device shows it), `fileSize`, and what `header` (the start of the file) says; a
+// file whose header cannot be read counts as an unsupported sample format.
+AudioFile listedFile(std::string_view name, std::span<const std::uint8_t> header, std::uint64_t fileSize);
 
 // The file described by a WAV (RIFF/WAVE) header, or none when `header` is not one.
 // `header` is the start of the file, `fileSize` its full size (the length comes from

@@ -105,7 +105,30 @@ std::optional<std::string> Device::validate(ParameterType type, std::optional<in
 }
 
 void Device::store(ParameterType type, std::optional<int> channel, int value) {
+  const int before = setting(type, channel);
   settings_[{type.code(), channel.value_or(kNoChannel)}] = value;
+  if (type == ParameterType::sdCardReaderMode && (before == 1) != (value == 1)) fileTransferModeChanged(value == 1);
+}
+
+void Device::fileTransferModeChanged(bool on) {
+  if (medium_ == nullptr) return;
+  if (on) {
+    medium_->lend();
+    return;
+  }
+  auto contents = medium_->takeBack();
+  if (!contents) return;
+  for (auto& files : contents->pads) {
+    std::stable_sort(files.begin(), files.end(), [](const AudioFile& a, const AudioFile& b) { return a.name < b.name; });
+  }
+  contents_ = std::move(*contents);
+  // A pad keeps its file by name while the card still has it.
+  for (int pad = 0; pad < kPadCount; ++pad) {
+    if (assigned_[at(pad)] && !assignedIndex(pad)) {
+      stopPlaying(pad);
+      assigned_[at(pad)].reset();
+    }
+  }
 }
 
 std::optional<int> Device::refusalOfCardUse() const {

@@ -113,6 +113,20 @@ struct MidiNote {
   bool operator==(const MidiNote&) const = default;
 };
 
+// What happens to the device's card in file transfer mode: the card becomes the
+// computer's (mirel-sim gives a card image to the USB card reader of a gadget; a test
+// gives a card of its own), and comes back, perhaps changed. Called on the device's
+// thread, from the call that switched the mode.
+class CardMedium {
+ public:
+  virtual ~CardMedium() = default;
+  // The device entered file transfer mode: the computer has the card now.
+  virtual void lend() = 0;
+  // The device left it: the card's contents as they are now, which the device reads
+  // again (its pads' lists, its used space); none: as before.
+  virtual std::optional<CardContents> takeBack() = 0;
+};
+
 // The simulated Mirel or MirelMax: everything the device holds and does, on virtual
 // time. It knows nothing of MIDI bytes: sim::Responder turns the editor's messages
 // into calls of the editor-side operations below and the outcomes and events into
@@ -133,6 +147,10 @@ class Device {
 
   // One listener for what the device tells the editor on its own (sim::Responder).
   void setOnEvent(std::function<void(const DeviceEvent&)> listener) { onEvent_ = std::move(listener); }
+
+  // The card's medium in file transfer mode; none: the card stays in the device (its
+  // contents unchanged). Must outlive the device or be set to null first.
+  void setCardMedium(CardMedium* medium) { medium_ = medium; }
 
   // Virtual time: the device's own timeline, which the driver moves (unused when the
   // device runs on a clock of the config's).
@@ -228,6 +246,7 @@ class Device {
   std::optional<std::string> validate(parameter::ParameterType type, std::optional<int> channel,
                                       int value) const;
   void store(parameter::ParameterType type, std::optional<int> channel, int value);
+  void fileTransferModeChanged(bool on);
   std::optional<int> refusalOfCardUse() const;  // device error for a card that cannot be used
   Outcome startTest(SdTest kind);
   void stopTest(SdTest kind);
@@ -256,6 +275,7 @@ class Device {
   std::array<std::vector<int>, kAuxBusCount> auxPrePost_;
 
   CardContents contents_;
+  CardMedium* medium_ = nullptr;
   std::optional<CardKind> card_;
   std::array<std::optional<std::string>, kPadCount> assigned_;
   std::array<bool, kPadCount> playing_{};

@@ -6,6 +6,7 @@
 // open ports stalls every other client of it (a JACK server for ten seconds or more).
 // A second signal while the editor ends kills it at once.
 
+#include <functional>
 #include <memory>
 
 class QObject;
@@ -14,9 +15,11 @@ namespace app {
 
 class QuitOnSignals {
  public:
-  // Quits the running Qt application (QCoreApplication::quit) on the first signal.
+  // Quits the running Qt application (QCoreApplication::quit) on the first signal,
+  // unless `instead` (called on the loop's thread) returns true: then the program ends
+  // itself once it has put back what it changed (the device's file transfer mode).
   // One at a time; `context` (the application) must outlive it.
-  explicit QuitOnSignals(QObject* context);
+  explicit QuitOnSignals(QObject* context, std::function<bool()> instead = {});
   // Gives the signals their default handling back.
   ~QuitOnSignals();
   QuitOnSignals(const QuitOnSignals&) = delete;

@@ -33,20 +33,22 @@ struct QuitOnSignals::State {
   std::unique_ptr<QSocketNotifier> notifier;
 };
 
-QuitOnSignals::QuitOnSignals(QObject* context) : state_(std::make_unique<State>()) {
+QuitOnSignals::QuitOnSignals(QObject* context, std::function<bool()> instead) : state_(std::make_unique<State>()) {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, state_->ends) != 0) {
     core::log("Cannot watch for SIGINT and SIGTERM: no socket pair.");
     return;
   }
   signalWriteEnd = state_->ends[0];
   state_->notifier = std::make_unique<QSocketNotifier>(state_->ends[1], QSocketNotifier::Read);
-  QObject::connect(state_->notifier.get(), &QSocketNotifier::activated, context, [readEnd = state_->ends[1]] {
-    char number = 0;
-    while (::read(readEnd, &number, 1) == 1) {
-      core::log("Received signal " + std::to_string(number) + ". Quit.");
-    }
-    QCoreApplication::quit();
-  });
+  QObject::connect(state_->notifier.get(), &QSocketNotifier::activated, context,
+                   [readEnd = state_->ends[1], instead = std::move(instead)] {
+                     char number = 0;
+                     while (::read(readEnd, &number, 1) == 1) {
+                       core::log("Received signal " + std::to_string(number) + ". Quit.");
+                     }
+                     if (instead && instead()) return;
+                     QCoreApplication::quit();
+                   });
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);

@@ -5,7 +5,7 @@ namespace app {
 // Windows ends a windowed program with WM_CLOSE, which Qt turns into closing the window.
 struct QuitOnSignals::State {};
 
-QuitOnSignals::QuitOnSignals(QObject*) {}
+QuitOnSignals::QuitOnSignals(QObject*, std::function<bool()>) {}
 QuitOnSignals::~QuitOnSignals() = default;
 
 }  // namespace app

@@ -1,5 +1,11 @@
 #include "app_host/service_host.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "card_reader/card_reader.h"
 #include "channels/messenger.h"
 #include "channels/plugin_loader.h"
 #include "core/scheduler.h"
@@ -9,6 +15,7 @@
 #include "providers/platform/package_info.h"
 #include "qt_loop/qt_scheduler.h"
 #include "sleep_wake_manager/sleep_wake_manager_platform.h"
+#include "sound_file/sndfile_converter.h"
 
 namespace app {
 
@@ -23,6 +30,13 @@ struct ServiceHost::Parts {
   core::ScopedScheduler useScheduler;
   channels::PluginLoader plugins;
   providers::SystemLocalClock clock;
+  // Adding sounds to the pads: the worker goes before what its jobs use.
+  sound_file::SndfileSoundConverter converter;
+  std::unique_ptr<card_reader::CardReader> cardReader = card_reader::systemCardReader();
+  core::ThreadWorker worker;
+  providers::AddFilePlatform addFile{
+      worker, converter, *cardReader,
+      std::filesystem::temp_directory_path() / ("mirel-editor-" + std::to_string(::getpid()))};
   core::ServiceContainer services;
 };
 
@@ -38,13 +52,19 @@ ServiceHost::ServiceHost(QObject* application) : parts_(std::make_unique<Parts>(
       parts_->services, providers::Platform{midi_connection::MidiConnectionPlatform::instance(),
                                             sleep_wake_manager::SleepWakeManagerPlatform::instance(),
                                             std::make_shared<providers::BuildPackageInfo>(), parts_->clock,
-                                            providers::LoadedPlugins{midiLoaded, sleepWakeLoaded}});
+                                            providers::LoadedPlugins{midiLoaded, sleepWakeLoaded}, &parts_->addFile});
 }
 
 // Builds the device link and starts connecting; screens and commands only subscribe.
 void ServiceHost::startServices() { providers::startServices(parts_->services); }
 
-ServiceHost::~ServiceHost() = default;
+ServiceHost::~ServiceHost() {
+  // The converted sounds of runs that never finished.
+  const std::filesystem::path scratch = parts_->addFile.scratch;
+  parts_.reset();
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch, ignored);
+}
 
 core::ServiceContainer& ServiceHost::services() { return parts_->services; }
 

@@ -17,13 +17,14 @@ struct CommandForm {
   std::string_view usage;
 };
 
-constexpr std::array<CommandForm, 7> kCommands{{
+constexpr std::array<CommandForm, 8> kCommands{{
     {"ports", Command::ports, 0, 0, "ports"},
     {"info", Command::info, 0, 0, "info"},
     {"get", Command::get, 0, 1, "get [KEY]"},
     {"set", Command::set, 2, 2, "set KEY VALUE"},
     {"backup", Command::backup, 1, 1, "backup FILE [--force]"},
     {"restore", Command::restore, 1, 1, "restore FILE [--dry-run]"},
+    {"add-file", Command::addFile, 2, 2, "add-file PAD FILE [--replace]"},
     {"monitor", Command::monitor, 0, 0, "monitor"},
 }};
 
@@ -59,6 +60,8 @@ ParsedCommandLine parseCommandLine(std::span<char* const> args) {
         options.force = true;
       } else if (arg == "--dry-run") {
         options.dryRun = true;
+      } else if (arg == "--replace") {
+        options.replace = true;
       } else if (arg == "--help" || arg == "-h") {
         help = true;
       } else if (arg == "--version" || arg == "-v") {
@@ -109,6 +112,7 @@ ParsedCommandLine parseCommandLine(std::span<char* const> args) {
   }
   if (options.force && options.command != Command::backup) return failure("--force is for backup only.");
   if (options.dryRun && options.command != Command::restore) return failure("--dry-run is for restore only.");
+  if (options.replace && options.command != Command::addFile) return failure("--replace is for add-file only.");
   return {options, {}};
 }
 
@@ -131,6 +135,15 @@ Commands:
   restore FILE [--dry-run]
                         sends what differs between the snapshot FILE and the device,
                         one change at a time; --dry-run only lists the differences
+  add-file PAD FILE [--replace]
+                        puts the sound FILE (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3) on
+                        pad PAD (1 to 4): converts it to a 48 kHz WAV, switches the
+                        device to file transfer mode, copies it into SOUND_PAD/PADn on
+                        its SD card (mounted through udisks2 when nobody did), leaves
+                        file transfer mode and assigns it to the pad; the steps go to
+                        standard error. A file of that name there is replaced only
+                        with --replace. Ctrl-C before the copy cancels and puts the
+                        device back as it was
   monitor               prints every message to and from the device until Ctrl-C:
                         time in seconds, direction (in: from the device), meaning, bytes
 
@@ -159,6 +172,7 @@ Options:
   --log FILE            append the program's developer log to FILE
   --force               backup: replace an existing file
   --dry-run             restore: list the differences, send nothing
+  --replace             add-file: replace a file of that name in the pad's folder
   --version, -v         print the version and exit
   --help, -h            print this text and exit
 
@@ -167,8 +181,11 @@ Exit codes:
   2    usage: unknown command or option, wrong arguments, unknown key, invalid value
        (nothing was sent)
   3    no device found, or it was not ready within the time-out
-  4    the device refused a change, did not answer, or went away
-  5    a file could not be read or written, or is no usable snapshot
+  4    the device refused a change, did not answer, or went away (add-file: it
+       refused file transfer mode or the assignment, its pad folder is full)
+  5    a file could not be read or written, or is no usable snapshot (add-file: no
+       sound, silent, too long, larger than the card's free space, a file of that
+       name kept, the card did not appear or could not be mounted or written)
   130  interrupted (Ctrl-C) before the command was done
 Errors are written to standard error.
 )";

@@ -20,7 +20,7 @@ enum ExitCode : int {
   kExitInterrupted = 130, // Ctrl-C (SIGINT) or SIGTERM ended a command before it was done
 };
 
-enum class Command { ports, info, get, set, backup, restore, monitor, help, version };
+enum class Command { ports, info, get, set, backup, restore, addFile, monitor, help, version };
 
 struct Options {
   Command command = Command::help;
@@ -28,6 +28,7 @@ struct Options {
   bool json = false;
   bool force = false;   // backup: replace an existing file
   bool dryRun = false;  // restore: show the differences only
+  bool replace = false; // add-file: replace a file of that name in the pad's folder
   core::Duration timeout{kDefaultTimeout};
   std::string logFile;  // where the developer log goes; empty: nowhere
   static constexpr core::Duration kDefaultTimeout{10'000};
@@ -39,7 +40,8 @@ struct ParsedCommandLine {
 };
 
 // mirel-cli's arguments (args[0] is the program): one command with its arguments, and
-// options anywhere (--json, --timeout SECONDS, --force, --dry-run, --log FILE, --help, --version).
+// options anywhere (--json, --timeout SECONDS, --force, --dry-run, --replace, --log FILE,
+// --help, --version).
 // "--" ends the options. An option a command does not take is an error.
 ParsedCommandLine parseCommandLine(std::span<char* const> args);
 

@@ -44,11 +44,12 @@ int run(int argc, char** argv, const Options& options) {
     QCoreApplication::setApplicationName("mirel-cli");
     // Ctrl-C and SIGTERM end the event loop; everything below is torn down, so the
     // device's ports are closed.
-    app::QuitOnSignals quitOnSignals(&application);
     app::ServiceHost host(&application);
     Session session(
         host.services(), [&host] { host.startServices(); }, options, Output{stdout, err},
         [](int exitCode) { QCoreApplication::exit(exitCode); });
+    // add-file takes the first signal to put the device back before it ends.
+    app::QuitOnSignals quitOnSignals(&application, [&session] { return session.takeSignal(); });
     // From inside the loop, so that a command that ends at once ends it.
     QTimer::singleShot(0, &application, [&session] { session.start(); });
     code = QCoreApplication::exec();

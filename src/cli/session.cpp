@@ -146,6 +146,7 @@ void Session::start() {
     case Command::set: return set();
     case Command::backup: return backup();
     case Command::restore: return restore();
+    case Command::addFile: return addFile();
     case Command::monitor: return;
     case Command::help:
     case Command::version: break;
@@ -487,6 +488,159 @@ void Session::apply(const providers::RestorePlan& plan, std::function<void()> do
         done();
       },
       [this](const core::Error& e) { fail(kExitDeviceFailed, e.message); });
+}
+
+namespace {
+
+// The exit code of an addition that did not add the file.
+int exitCodeOf(providers::AddFileFailure failure) {
+  using F = providers::AddFileFailure;
+  switch (failure) {
+    case F::none: return kExitDone;
+    case F::badPad: return kExitUsage;
+    case F::noDevice: return kExitNoDevice;
+    case F::cancelled: return kExitInterrupted;
+    case F::busy:
+    case F::inFileTransferMode:
+    case F::noCard:
+    case F::padFull:
+    case F::fileTransferRefused:
+    case F::deviceGone:
+    case F::leaveRefused:
+    case F::notListed:
+    case F::assignRefused: return kExitDeviceFailed;
+    case F::unreadable:
+    case F::empty:
+    case F::silent:
+    case F::tooLong:
+    case F::doesNotFit:
+    case F::convertFailed:
+    case F::nameDeclined:
+    case F::cardNotFound:
+    case F::cardNotMounted:
+    case F::cardFull:
+    case F::copyFailed: return kExitFileFailed;
+  }
+  return kExitDeviceFailed;
+}
+
+Value addFileJson(const providers::AddFileOutcome& outcome) {
+  Value::Object result{{"added", outcome.added},
+                       {"pad", outcome.pad + 1},
+                       {"file", outcome.cardName},
+                       {"folder", providers::padFolder(outcome.pad)},
+                       {"replaced", outcome.replaced}};
+  if (outcome.input) {
+    result.emplace_back("source", Value::Object{{"format", outcome.input->format},
+                                                {"sampleRate", outcome.input->sampleRate},
+                                                {"channels", outcome.input->channels},
+                                                {"bits", outcome.input->bits}});
+    result.emplace_back("converted", Value::Object{{"sampleRate", sound_file::kDeviceSampleRate},
+                                                   {"channels", outcome.output.channels},
+                                                   {"bits", outcome.output.bits},
+                                                   {"frames", static_cast<std::int64_t>(outcome.output.frames)},
+                                                   {"bytes", static_cast<std::int64_t>(outcome.output.bytes)},
+                                                   {"resampled", outcome.output.resample}});
+  }
+  Value::Array warnings;
+  for (const auto& w : outcome.warnings) warnings.emplace_back(w);
+  result.emplace_back("warnings", Value(std::move(warnings)));
+  if (!outcome.added) {
+    result.emplace_back("failure", providers::failureName(outcome.failure));
+    result.emplace_back("message", outcome.message);
+    result.emplace_back("advice", outcome.advice);
+    result.emplace_back("stillInFileTransferMode", outcome.stillInFileTransferMode);
+  }
+  return Value(std::move(result));
+}
+
+}  // namespace
+
+void Session::addFile() {
+  const std::string& padText = options_.arguments.at(0);
+  const bool padOk = padText.size() == 1 && padText[0] >= '1' && padText[0] <= '4';
+  if (!padOk) return fail(kExitUsage, "PAD is 1, 2, 3 or 4, not \"" + padText + "\".");
+  const std::filesystem::path file = options_.arguments.at(1);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) {
+    return fail(kExitFileFailed, file.string() + (std::filesystem::exists(file, error) ? " is not a file." : " does not exist."));
+  }
+  const int pad = padText[0] - '1';
+  whenReady([this, pad, file] {
+    addRun_ = services_.get<providers::AddFileService>().start({pad, file, options_.replace});
+    work_ = addRun_->progress().listen([this](const providers::AddFileProgress& progress) {
+      showAddProgress(progress);
+      if (progress.outcome) addFileFinished(*progress.outcome);
+    });
+  });
+}
+
+void Session::showAddProgress(const providers::AddFileProgress& progress) {
+  using providers::AddFileStep;
+  if (progress.step == AddFileStep::finished) return;
+  const std::string source = "\"" + addRun_->request().file.filename().string() + "\"";
+  if (progress.step == AddFileStep::askingToReplace) {
+    // A terminal's user said what to do with --replace; without it the file stays.
+    std::fputs(("mirel-cli: " + providers::padFolder(addRun_->request().pad) + " already holds \"" + progress.cardName +
+                "\"; it is kept (--replace replaces it).\n")
+                   .c_str(),
+               output_.err);
+    addRun_->answerReplace(false);
+    return;
+  }
+  std::string line;
+  if (progress.step != shownStep_) {
+    shownStep_ = progress.step;
+    shownPercent_ = -1;
+    line = stepText(progress, addRun_->request().pad, source);
+  }
+  if (progress.fraction) {
+    const int percent = static_cast<int>(*progress.fraction * 100);
+    if (percent / 10 > shownPercent_ / 10 || (percent == 100 && shownPercent_ != 100)) {
+      shownPercent_ = percent;
+      line += (line.empty() ? "  " : " ") + std::to_string(percent) + "%";
+    }
+  }
+  if (line.empty()) return;
+  std::fputs((line + "\n").c_str(), output_.err);
+  std::fflush(output_.err);
+}
+
+void Session::addFileFinished(const providers::AddFileOutcome& outcome) {
+  for (const auto& warning : outcome.warnings) std::fputs(("mirel-cli: " + warning + "\n").c_str(), output_.err);
+  if (options_.json) print(providers::json::write(addFileJson(outcome)));
+  if (outcome.added) {
+    if (!options_.json) {
+      print(outcome.message + " (" + providers::padFolder(outcome.pad) + "/" + outcome.cardName + ", 48 kHz, " +
+            std::to_string(outcome.output.bits) + "-bit, " + (outcome.output.channels == 1 ? "mono" : "stereo") +
+            (outcome.replaced ? ", replaced" : "") + ")\n");
+    }
+    return done();
+  }
+  std::string message = outcome.message;
+  if (!outcome.advice.empty()) message += " " + outcome.advice;
+  if (outcome.failure == providers::AddFileFailure::cancelled) {
+    finished_ = true;
+    std::fputs(("mirel-cli: " + message + "\n").c_str(), output_.err);
+    return finish_(kExitInterrupted);
+  }
+  fail(exitCodeOf(outcome.failure), message);
+}
+
+bool Session::takeSignal() {
+  if (options_.command != Command::addFile || !addRun_ || finished_) return false;
+  if (signalled_) return false;  // a second signal ends it now
+  signalled_ = true;
+  if (addRun_->progress().value().canCancel) {
+    std::fputs("mirel-cli: Cancelling; putting the Mirel back as it was…\n", output_.err);
+    addRun_->cancel();
+  } else {
+    std::fputs("mirel-cli: The SD card is being written; the addition finishes first (Ctrl-C again ends at once, and the "
+               "Mirel may stay in file transfer mode).\n",
+               output_.err);
+  }
+  std::fflush(output_.err);
+  return true;
 }
 
 void Session::monitor() {

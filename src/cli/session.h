@@ -12,6 +12,7 @@
 #include "providers/device/device_initialization_event.h"
 #include "providers/device/parameter/midi/link_check_service.h"
 #include "providers/monitor/traffic_record.h"
+#include "providers/add_file/add_file_service.h"
 #include "providers/snapshot/snapshot_service.h"
 
 namespace cli {
@@ -47,6 +48,10 @@ class Session {
   // The command was ended by a signal before it finished: says so and what was done,
   // and gives the exit code (monitor ends so by design: 0).
   int interrupted();
+  // A signal came while add-file runs: its run is cancelled (or, while the card is
+  // written, finished) so the device is put back before the program ends. True when
+  // the session takes the signal so; false: the program quits now.
+  bool takeSignal();
 
  private:
   void ports();
@@ -55,7 +60,10 @@ class Session {
   void set();
   void backup();
   void restore();
+  void addFile();
   void monitor();
+  void showAddProgress(const providers::AddFileProgress& progress);
+  void addFileFinished(const providers::AddFileOutcome& outcome);
 
   // Runs `then` once the device is initialized; ends with kExitNoDevice when it is not
   // within the time-out.
@@ -81,6 +89,10 @@ class Session {
   providers::RestoreProgress progress_;
   std::optional<providers::RestorePlan> plan_;
   std::unique_ptr<monitor::TrafficRecord> record_;
+  std::shared_ptr<providers::AddFileRun> addRun_;
+  std::optional<providers::AddFileStep> shownStep_;
+  int shownPercent_ = -1;
+  bool signalled_ = false;
   core::SubscriptionBag watching_;
   core::Subscription work_;  // last: cancelled before the rest goes
 };

@@ -39,6 +39,7 @@ TEST_P(AcceptedLine, GivesTheCommandItsArgumentsAndOptions) {
   EXPECT_EQ(parsed.options->json, row.json);
   EXPECT_EQ(parsed.options->force, row.force);
   EXPECT_EQ(parsed.options->dryRun, row.dryRun);
+  EXPECT_FALSE(parsed.options->replace);
   EXPECT_EQ(parsed.options->timeout.count(), row.timeoutMs);
 }
 
@@ -55,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         Accepted{"BackupForced", {"backup", "--force", "a.json"}, Command::backup, {"a.json"}, false, true},
         Accepted{"RestoreDryRun", {"restore", "a.json", "--dry-run"}, Command::restore, {"a.json"}, false, false,
                  true},
+        Accepted{"AddFile", {"add-file", "2", "Kick.flac"}, Command::addFile, {"2", "Kick.flac"}},
         Accepted{"AfterDoubleDashADashIsAName", {"backup", "--", "-odd.json"}, Command::backup, {"-odd.json"}},
         Accepted{"HelpWinsOverACommand", {"set", "--help"}, Command::help, {}},
         Accepted{"Version", {"-v"}, Command::version, {}}),
@@ -85,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"PortsWithArgument", {"ports", "x"}, "mirel-cli ports"},
                     Refused{"ForceOutsideBackup", {"restore", "a.json", "--force"}, "--force is for backup"},
                     Refused{"DryRunOutsideRestore", {"set", "a", "1", "--dry-run"}, "--dry-run is for restore"},
+                    Refused{"ReplaceOutsideAddFile", {"set", "a", "1", "--replace"}, "--replace is for add-file"},
+                    Refused{"AddFileWithoutFile", {"add-file", "2"}, "mirel-cli add-file PAD FILE [--replace]"},
                     Refused{"TimeoutMissing", {"info", "--timeout"}, "--timeout needs"},
                     Refused{"TimeoutZero", {"info", "--timeout", "0"}, "above 0"},
                     Refused{"TimeoutNegative", {"info", "--timeout=-1"}, "above 0"},
@@ -93,9 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"LogWithoutFile", {"info", "--log"}, "--log needs"}),
     [](const testing::TestParamInfo<Refused>& row) { return row.param.name; });
 
+TEST(CommandLine, ReplaceGoesWithAddFile) {
+  const ParsedCommandLine parsed = parse({"add-file", "--replace", "1", "Kick.wav"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  EXPECT_TRUE(parsed.options->replace);
+  EXPECT_EQ(parsed.options->arguments, (std::vector<std::string>{"1", "Kick.wav"}));
+}
+
 TEST(CliHelp, NamesEveryCommandAndExitCode) {
   const std::string help = helpText();
-  for (const char* word : {"ports", "info", "get [KEY]", "set KEY VALUE", "backup FILE", "restore FILE", "monitor",
+  for (const char* word : {"ports", "info", "get [KEY]", "set KEY VALUE", "backup FILE", "restore FILE", "add-file PAD FILE", "monitor",
                            "--json", "--timeout", "pad1.level", "aux.BUS.CHANNEL", "efx.hall.decay"}) {
     EXPECT_THAT(help, testing::HasSubstr(word));
   }

@@ -7,7 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -220,6 +222,115 @@ TEST_F(CliAndDevice, RestoreStopsAtTheFirstRefusal) {
   EXPECT_THAT(restore.err, testing::HasSubstr("The device refused Pad 1 level. 1 of 2 changes were applied."));
   EXPECT_THAT(restore.err, testing::HasSubstr("[1/2] Battery type"));
   EXPECT_EQ(simSettings("soundPadLevel"), levels);
+}
+
+// A 16-bit PCM WAV of `frames` frames at `rate`, each sample `sample` (0: silent).
+void writeWav(const std::string& path, int rate, int channels, std::uint32_t frames, std::int16_t sample) {
+  const std::uint32_t data = frames * static_cast<std::uint32_t>(channels) * 2;
+  std::ofstream out(path, std::ios::binary);
+  const auto u32 = [&](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.put(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const auto u16 = [&](std::uint16_t v) {
+    out.put(static_cast<char>(v & 0xFF));
+    out.put(static_cast<char>(v >> 8));
+  };
+  out << "RIFF";
+  u32(36 + data);
+  out << "WAVEfmt ";
+  u32(16);
+  u16(1);
+  u16(static_cast<std::uint16_t>(channels));
+  u32(static_cast<std::uint32_t>(rate));
+  u32(static_cast<std::uint32_t>(rate * channels * 2));
+  u16(static_cast<std::uint16_t>(channels * 2));
+  u16(16);
+  out << "data";
+  u32(data);
+  for (std::uint32_t i = 0; i < frames * static_cast<std::uint32_t>(channels); ++i) {
+    u16(static_cast<std::uint16_t>(i % 2 == 0 ? sample : -sample));
+  }
+}
+
+struct AddRefusal {
+  const char* name;
+  // Writes the sound to add into `folder`; its path.
+  std::function<std::string(const std::string& folder)> sound;
+  const char* failure;  // the --json result's "failure"
+  const char* message;  // in the result's "message"
+};
+
+class CliAddFileRefusal : public CliAndDevice, public testing::WithParamInterface<AddRefusal> {};
+
+// Refused before anything is switched: the exit code for a file, the reason as JSON, and
+// the device never asked to enter file transfer mode. The card is a 1 MiB FAT image, so a
+// few seconds of stereo are more than its free space.
+TEST_P(CliAddFileRefusal, ExitsFiveAndSwitchesNothing) {
+  const std::string image = folder() + "/card.img";
+  std::filesystem::remove(image);
+  const auto made = test_support::ChildProcess::run({"mkfs.fat", "-C", "-n", "MIRELCARD", image, "1024"});
+  ASSERT_TRUE(made && WIFEXITED(*made) && WEXITSTATUS(*made) == 0) << "mkfs.fat (scripts/setup installs dosfstools)";
+  startSim({{"--card-image", image}, {}});
+  const std::string sound = GetParam().sound(folder());
+
+  const CliRun add = cli({"add-file", "2", sound, "--json"});
+  EXPECT_EQ(add.code, 5) << add.err;
+  const Value result = parsed(add.out);
+  const Value* added = result.find("added");
+  EXPECT_TRUE(added && added->asBool() && !*added->asBool()) << add.out;
+  EXPECT_EQ(textAt(result, "failure"), GetParam().failure);
+  EXPECT_THAT(textAt(result, "message"), testing::HasSubstr(GetParam().message));
+  EXPECT_THAT(add.err, testing::HasSubstr(GetParam().message));
+  const bool switched = std::any_of(traffic().begin(), traffic().end(), [](const Entry& e) {
+    return e.kind == Entry::Kind::in && e.text.starts_with("F0 52 00 00 31 09");
+  });
+  EXPECT_FALSE(switched) << "the device was asked to enter file transfer mode";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sounds, CliAddFileRefusal,
+    testing::Values(
+        AddRefusal{"NoSound",
+                   [](const std::string& folder) {
+                     const std::string path = folder + "/Notes.wav";
+                     std::ofstream(path) << "a shopping list, not a sound\n";
+                     return path;
+                   },
+                   "unreadable", "\"Notes.wav\" is not a sound the editor can read."},
+        AddRefusal{"Silent",
+                   [](const std::string& folder) {
+                     const std::string path = folder + "/Quiet.wav";
+                     writeWav(path, 48000, 1, 4800, 0);
+                     return path;
+                   },
+                   "silent", "\"Quiet.wav\" is silent."},
+        AddRefusal{"LargerThanTheCardsFreeSpace",
+                   [](const std::string& folder) {
+                     const std::string path = folder + "/Long.wav";
+                     writeWav(path, 44100, 2, 44100 * 6, 8000);  // 6 s: 1.15 MB at 48 kHz
+                     return path;
+                   },
+                   "doesNotFit", "\"Long.wav\" does not fit on the SD card"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// Over JACK the device's ports do not say which USB device carries them, so the card
+// could not be found: the addition is refused before the device is switched to file
+// transfer mode, the result says so and what to do, and the exit code is a file's.
+TEST_F(CliAndDevice, AddFileWhereTheCardCannotBeFoundSwitchesNothing) {
+  startSim();
+  const std::string sound = folder() + "/Rimshot.wav";
+  writeWav(sound, 44100, 1, 4410, 8000);
+
+  const CliRun add = cli({"add-file", "1", sound, "--json"});
+  EXPECT_EQ(add.code, 5) << add.err;
+  const Value result = parsed(add.out);
+  EXPECT_EQ(textAt(result, "failure"), "cardNotFound");
+  EXPECT_THAT(textAt(result, "advice"), testing::HasSubstr("Connect the editor to the Mirel's own ports"));
+  const Value* still = result.find("stillInFileTransferMode");
+  EXPECT_TRUE(still && still->asBool() && !*still->asBool()) << add.out;
+  for (const Entry& e : traffic()) {
+    EXPECT_FALSE(e.kind == Entry::Kind::in && e.text.starts_with("F0 52 00 00 31 09")) << e.text;
+  }
 }
 
 TEST_F(CliAndDevice, MonitorsAsTrafficLogLinesUntilInterrupted) {

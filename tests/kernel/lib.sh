@@ -430,3 +430,124 @@ listed_ports() {
     inside && /^  \]/ { inside = 0 }
     inside && $1 == "\"name\":" { sub(/^ *"name": "/, ""); sub(/",?$/, ""); print }' "$1"
 }
+
+# gadget_card_reader NAME: gadget NAME is also a removable USB card reader, as the
+# device is in file transfer mode: the kernel's mass-storage function with one LUN and
+# no medium (mirel-sim --card-lun puts its card image there), before gadget_plug. The
+# computer's side gets usb-storage, the disk driver and vfat with the character sets a
+# desktop mounts FAT with; its removable disks are polled for a new medium every
+# 500 ms (the block module's default, as udisks2 sets each disk's on a desktop: a
+# medium written into the LUN is not seen until someone polls).
+gadget_card_reader() {
+  local name=$1 g=/sys/kernel/config/usb_gadget/$1 module
+  for module in usb_f_mass_storage usb-storage sd_mod vfat nls_cp437 nls_utf8 nls_iso8859-1 nls_ascii; do
+    kernel_module "$module" || fail "modprobe $module"
+  done
+  echo 500 >/sys/module/block/parameters/events_dfl_poll_msecs || fail "the block module has no events_dfl_poll_msecs"
+  mkdir "$g/functions/mass_storage.0"
+  echo 1 >"$g/functions/mass_storage.0/lun.0/removable"
+  ln -s "$g/functions/mass_storage.0" "$g/configs/c.1/"
+  say "gadget $name: a removable card reader too, no medium"
+}
+
+# The LUN folder of gadget NAME's card reader (mirel-sim --card-lun).
+gadget_card_lun() { echo "/sys/kernel/config/usb_gadget/$1/functions/mass_storage.0/lun.0"; }
+
+# The computer's disk (/dev/sdX) of gadget NAME's card reader, found below the USB
+# device of the gadget's sound card in sysfs; nothing while there is none.
+gadget_disk() {
+  local card usb block
+  card=$(gadget_host_card "$1")
+  [ -n "$card" ] || return 0
+  usb=$(readlink -f "/sys/class/sound/card$card/device/..")
+  for block in /sys/block/sd*; do
+    [ -e "$block" ] || continue
+    case $(readlink -f "$block") in "$usb"/*) echo "/dev/${block##*/}" ;; esac
+  done
+}
+
+# udisks_start: the desktop's disk service in the guest: udev (systemd-udevd, which
+# names and probes the disks), a system bus of the guest's own and udisksd on it, with
+# /media on a tmpfs for its mounts. As root no polkit agent is asked. Logs in udevd.log,
+# system-bus.log and udisks.log.
+udisks_start() {
+  export SYSTEMD_IGNORE_CHROOT=1  # udevd runs in the chroot of the guest's init
+  mkdir -p /run/udev
+  /lib/systemd/systemd-udevd >"$results/udevd.log" 2>&1 &
+  pids+=($!)
+  wait_for 100 test -S /run/udev/control || fail "systemd-udevd did not start"
+  udevadm trigger --action=add
+  udevadm settle -t 30 || fail "udev did not settle within 30 s"
+  cat >"$scratch/system-bus.conf" <<EOC
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$scratch/system-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_sender="*"/></policy>
+</busconfig>
+EOC
+  dbus-daemon --config-file="$scratch/system-bus.conf" --nofork --nopidfile >"$results/system-bus.log" 2>&1 &
+  pids+=($!)
+  export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$scratch/system-bus
+  wait_for 50 test -S "$scratch/system-bus" || fail "no system bus"
+  mountpoint -q /media || mount -t tmpfs tmpfs /media
+  /usr/libexec/udisks2/udisksd >"$results/udisks.log" 2>&1 &
+  pids+=($!)
+  wait_for 200 udisksctl status >/dev/null 2>&1 || fail "udisksd did not start"
+  say "udev and udisks2 up"
+}
+
+# automounter_start: a stand-in for the desktop's automounter: each time a removable
+# disk gets a medium with a FAT file system, it is mounted once through udisks2
+# (udisksctl mount, as a desktop's file manager does), and not again until the medium
+# has gone. What it did is in automounter.log. automounter_stop ends it (within 10 s:
+# each call to udisks2 is bounded).
+automounter_start() {
+  rm -f "$scratch/automounter.stop"
+  _automount_loop >>"$results/automounter.log" 2>&1 &
+  automounter_pid=$!
+  pids+=($!)
+}
+automounter_stop() {
+  [ -n "${automounter_pid:-}" ] || return 0
+  touch "$scratch/automounter.stop"
+  wait "$automounter_pid" 2>/dev/null || true
+  automounter_pid=
+  say "automounter stopped"
+}
+_automount_loop() {
+  local -A done_for=()
+  local block disk
+  while [ ! -e "$scratch/automounter.stop" ]; do
+    for block in /sys/block/sd*; do
+      [ -e "$block" ] || continue
+      disk=/dev/${block##*/}
+      if [ "$(cat "$block/size" 2>/dev/null)" = 0 ]; then
+        done_for[$disk]=
+      elif [ -z "${done_for[$disk]:-}" ] && timeout 10 udisksctl info -b "$disk" 2>/dev/null | grep -q 'IdType: *vfat'; then
+        done_for[$disk]=1
+        say "automounter: $(timeout 10 udisksctl mount --no-user-interaction -b "$disk" 2>&1)"
+      fi
+    done
+    sleep 0.2
+  done
+}
+
+# sim_reply NAME [COMMAND…]: what the simulator answers to one command (files, …) and
+# then to "status", whose last line ends every reply; with no command, the status
+# alone. Returns 1 (printing nothing) when no reply came within 10 s.
+sim_reply() {
+  local name=$1 log before ends
+  shift
+  log=$(sim_log "$name")
+  before=$(wc -l <"$log")
+  ends=$(_sim_statuses "$log")
+  [ $# -gt 0 ] && echo "$*" >&"${sim_input[$name]}"
+  echo status >&"${sim_input[$name]}"
+  wait_for 100 _sim_status_more "$log" "$ends" || return 1
+  tail -n +"$((before + 1))" "$log" | grep -v '^mirel-sim: '
+}
+_sim_statuses() { grep -c '^keep-alives received: ' "$1" || true; }
+_sim_status_more() { [ "$(_sim_statuses "$1")" -gt "$2" ]; }

@@ -308,6 +308,14 @@ TEST(Options, EveryOptionIsTaken) {
   EXPECT_FALSE(options->readStdin);
 }
 
+TEST(Options, ACardImageWithTheLunItIsLentTo) {
+  std::string error;
+  const auto options = parse({"--card-image", "card.img", "--card-lun", "/sys/kernel/config/lun.0"}, error);
+  ASSERT_TRUE(options.has_value()) << error;
+  EXPECT_EQ(options->cardImage, "card.img");
+  EXPECT_EQ(options->cardLun, "/sys/kernel/config/lun.0");
+}
+
 TEST(Options, VersionAndHelpAreAskedFor) {
   std::string error;
   EXPECT_TRUE(parse({"--version"}, error)->version);
@@ -337,6 +345,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadOptionCase{"ShortFirmware", {"--firmware", "111"}, "4 ASCII characters"},
                     BadOptionCase{"MissingValue", {"--log"}, "--log needs a value"},
                     BadOptionCase{"ZeroCard", {"--card-gb", "0"}, "whole number of GB"},
+                    BadOptionCase{"LunWithoutImage", {"--card-lun", "/lun.0"}, "--card-lun needs --card-image"},
+                    BadOptionCase{"ImageAndFolder", {"--card-image", "c.img", "--files", "/card"}, "no --files"},
+                    BadOptionCase{"ImageAndNoCard", {"--no-card", "--card-image", "c.img"}, "no --files, --no-card"},
+                    BadOptionCase{"ImageAndSize", {"--card-image", "c.img", "--card-gb", "2"}, "--card-gb"},
+                    BadOptionCase{"EmptyImage", {"--card-image", ""}, "--card-image needs a value"},
                     BadOptionCase{"BadVersion", {"--min-app-version", "1.x"}, "numbers separated by dots"},
                     BadOptionCase{"UnknownOption", {"--colour"}, "unknown option --colour"},
                     BadOptionCase{"ConnectWithoutAlsa", {"--connect", "f_midi:2"}, "--connect needs --midi alsa"},

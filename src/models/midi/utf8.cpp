@@ -70,4 +70,30 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
+std::string utf8FromUtf16le(std::span<const std::uint8_t> bytes) {
+  const auto isHighSurrogate = [](char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+  const auto isLowSurrogate = [](char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+  const std::size_t units = bytes.size() / 2;
+  // Each unit (or pair) comes out as at most 3 bytes per unit, a last odd byte as 3;
+  // written in place and cut to length, as names are read by the thousand.
+  std::string text(3 * units + 3, '\0');
+  std::size_t length = 0;
+  const auto unitAt = [&bytes](std::size_t i) {
+    return static_cast<char32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  };
+  for (std::size_t i = 0; i < units; ++i) {
+    const char32_t unit = unitAt(i);
+    if (isHighSurrogate(unit) && i + 1 < units && isLowSurrogate(unitAt(i + 1))) {
+      const char32_t low = unitAt(++i);
+      length += encodeUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), text.data() + length);
+    } else {
+      // A lone surrogate comes out as U+FFFD.
+      length += encodeUtf8(unit, text.data() + length);
+    }
+  }
+  if (bytes.size() % 2 != 0) length += encodeUtf8(kReplacementCharacter, text.data() + length);
+  text.resize(length);
+  return text;
+}
+
 }  // namespace midi

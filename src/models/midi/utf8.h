@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,5 +31,9 @@ std::optional<char32_t> decodeUtf8At(std::string_view text, std::size_t& i);
 
 // True when `text` is well-formed UTF-8.
 bool isValidUtf8(std::string_view text);
+
+// The UTF-8 form of UTF-16 code units given as bytes, low byte first: a surrogate pair
+// is one code point, a lone surrogate and a last odd byte each come out as U+FFFD.
+std::string utf8FromUtf16le(std::span<const std::uint8_t> bytes);
 
 }  // namespace midi

@@ -1,6 +1,7 @@
 #include "providers/graph/service_graph.h"
 
 #include "midi_connection/midi_connection.h"
+#include "providers/add_file/add_file_service.h"
 #include "providers/device/audio_if_mode_interruption_service.h"
 #include "providers/device/device_connection_service.h"
 #include "providers/device/device_error_service.h"
@@ -97,6 +98,21 @@ void registerServiceGraph(core::ServiceContainer& c, const Platform& platform) {
   // Backup and restore stand on the services above; they hold no state.
   c.provide<SnapshotService, DeviceInitializationService, ParameterService, SoundPadFileNameService,
             SoundPadAssignService, ParameterChangeService, AudioIfModeInterruptionService>();
+  // Sounds from this computer put on the pads, through file transfer mode.
+  if (platform.addFile != nullptr) {
+    c.provide<AddFileService>([addFile = platform.addFile](core::ServiceContainer& services) {
+      // In the order the constructor takes them.
+      auto& midi = services.get<MidiConnection>();
+      auto& devices = services.get<MidiDeviceService>();
+      auto& initialization = services.get<DeviceInitializationService>();
+      auto& fileTransfer = services.get<FileTransferModeService>();
+      auto& sdCard = services.get<SdCardInfoService>();
+      auto& fileNames = services.get<SoundPadFileNameService>();
+      auto& assign = services.get<SoundPadAssignService>();
+      return std::make_unique<AddFileService>(*addFile, midi, devices, initialization, fileTransfer, sdCard, fileNames,
+                                              assign);
+    });
+  }
   // Undo and redo: the user's edits, sent back through the services above.
   c.provide<EditHistoryService, DeviceInitializationService, FileTransferModeService, GlobalSettingDumpService,
             AdvPatchDataDumpService, ParameterChangeService, ParameterService, RecorderModeService, EfxParamService,

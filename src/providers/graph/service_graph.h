@@ -4,6 +4,7 @@
 
 #include "core/service_container.h"
 #include "midi_connection/midi_connection_platform.h"
+#include "providers/add_file/add_file.h"
 #include "providers/device/parameter/midi/link_check_service.h"
 #include "providers/platform/local_clock.h"
 #include "providers/platform/package_info.h"
@@ -20,6 +21,9 @@ struct Platform {
   std::shared_ptr<const PackageInfoPlatform> packageInfo;
   LocalClock& clock;
   LoadedPlugins loaded{};
+  // The worker, converter and card reader that adding sounds to the pads runs on; none:
+  // the graph has no AddFileService (programs that never add sounds).
+  AddFilePlatform* addFile = nullptr;
 };
 
 // Registers every service with the services it is made of, in the order each one

@@ -1,5 +1,8 @@
 #include "ui/main/main.h"
 
+#include "ui/add_file/add_file_flow.h"
+#include "ui/sound_pad/sound_pad.h"
+
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -261,6 +264,10 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
   QObject::connect(backupKey, &QShortcut::activated, this, whenEditable(&SnapshotFlow::backup));
   auto* restoreKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
   QObject::connect(restoreKey, &QShortcut::activated, this, whenEditable(&SnapshotFlow::restore));
+  addFiles_ = std::make_unique<AddFileFlow>(*this, AddFileServices::of(services));
+  content_->soundPad()->setOnAddFile([this](int pad, std::optional<std::string> file) {
+    if (!view().flags.contentBlocked) addFiles_->add(pad, std::move(file));
+  });
   header_->setOnMonitorTap([this] { toggleMonitor(); });
   // A text field with the focus keeps its own Ctrl+Z (it takes the shortcut first).
   header_->setOnUndoTap([this] { undo(); });

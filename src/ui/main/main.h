@@ -17,6 +17,7 @@ namespace ui {
 class AppImageButton;
 class ElevatedButton;
 class SnapshotFlow;
+class AddFileFlow;
 class AppMessageDialogContainer;
 class AssetImage;
 class Backdrop;
@@ -117,6 +118,8 @@ class Main : public QWidget, private MainScreen {
   AppMessageDialogContainer* fileTransferOverlay() const { return overlay_; }
   DialogStack* dialogs() const { return dialogs_; }
   SnapshotFlow* snapshots() const { return snapshots_.get(); }
+  // Sounds from this computer put on the pads (the pad rows' menus and drops).
+  AddFileFlow* addFiles() const { return addFiles_.get(); }
   // The MIDI monitor window while it is open, else null. The header's monitor button
   // and Ctrl+Shift+M open it, and close it when it is open.
   MidiMonitorWindow* monitor() const;
@@ -163,6 +166,7 @@ class Main : public QWidget, private MainScreen {
   DialogStack* dialogs_;
   QPointer<MessageDialog> linkNotice_;
   std::unique_ptr<SnapshotFlow> snapshots_;
+  std::unique_ptr<AddFileFlow> addFiles_;
   std::unique_ptr<MainState> state_;  // last: made once the screen can show it
 };
 

@@ -140,7 +140,11 @@ class DropdownMenu final : public QWidget {
       if (rows_[i]->isChecked()) return i;
     return std::nullopt;
   }
-  std::size_t rowCount() const { return rows_.size(); }
+  // The entries' rows; the action rows after them are not counted.
+  std::size_t rowCount() const { return rows_.size() - actionRows_; }
+  std::size_t actionRowCount() const { return actionRows_; }
+  // The row of action `k`, for tests and keys.
+  QWidget* actionRow(std::size_t k) const { return k < actionRows_ ? rows_[rows_.size() - actionRows_ + k] : nullptr; }
 
   void showUnder(const QWidget& face) {
     place(face);
@@ -191,6 +195,7 @@ class DropdownMenu final : public QWidget {
   // Builds the rows (or the owner's elements) and sizes the menu to them.
   void fill() {
     rows_.clear();
+    actionRows_ = 0;
     highlighted_.reset();
     auto* column = new QWidget;
     auto* rows = new QVBoxLayout(column);
@@ -216,6 +221,21 @@ class DropdownMenu final : public QWidget {
                                 rowWidth_, [this, i] { chosen(i); }, column);
         rows->addWidget(row);
         rows_.push_back(row);
+      }
+    }
+    if (anchor != nullptr && !anchor->options_.actions.empty()) {
+      width = std::max(width, rowWidth_);
+      auto* line = new QWidget(column);
+      line->setFixedHeight(1);
+      line->setStyleSheet(QString("background: %1;").arg(appColor(AppColors::separator).name()));
+      rows->addWidget(line);
+      const std::size_t entries = rows_.size();
+      for (std::size_t k = 0; k < anchor->options_.actions.size(); ++k) {
+        auto* row = new MenuRow(QString::fromStdString(anchor->options_.actions[k].label), false, Qt::AlignLeft, width,
+                                [this, index = entries + k] { chosen(index); }, column);
+        rows->addWidget(row);
+        rows_.push_back(row);
+        ++actionRows_;
       }
     }
     rows->addStretch(1);
@@ -271,9 +291,17 @@ class DropdownMenu final : public QWidget {
   QScrollArea* scroll_;
   QWidget* column_ = nullptr;  // the scroll area's, rebuilt by fill()
   QVBoxLayout* rowsLayout_ = nullptr;
-  std::vector<MenuRow*> rows_;
+  std::vector<MenuRow*> rows_;  // the entries', then the actions'
+  std::size_t actionRows_ = 0;
   std::optional<std::size_t> highlighted_;
 };
+
+void DropdownBase::rowChosen(std::size_t index) {
+  const std::size_t entries = options_.menuChildren.empty() ? labels_.size() : 0;
+  if (index < entries) return choose(index);
+  const std::size_t action = index - entries;
+  if (action < options_.actions.size() && options_.actions[action].onChosen) options_.actions[action].onChosen();
+}
 
 void DropdownMenuController::open() {
   if (DropdownBase* anchor = anchor_.data()) anchor->openMenu();
@@ -326,6 +354,11 @@ bool DropdownBase::isMenuOpen() const {
 
 QWidget* DropdownBase::menu() const { return isMenuOpen() ? menu_.data() : nullptr; }
 
+QWidget* DropdownBase::menuActionRow(std::size_t index) const {
+  const DropdownMenu* menu = menu_.data();
+  return menu != nullptr && menu->isVisible() ? menu->actionRow(index) : nullptr;
+}
+
 std::size_t DropdownBase::menuRowCount() const {
   const DropdownMenu* menu = menu_.data();
   return menu != nullptr && menu->isVisible() ? menu->rowCount() : 0;
@@ -355,8 +388,6 @@ void DropdownBase::setMenuChildren(std::vector<MenuChildFactory> menuChildren) {
 void DropdownBase::refillOpenMenu() {
   if (DropdownMenu* menu = menu_.data(); menu != nullptr && menu->isVisible()) menu->refill();
 }
-
-void DropdownBase::rowChosen(std::size_t index) { choose(index); }
 
 QRect DropdownBase::textArea() const {
   return rect().adjusted(facePadding, 0, -(iconPadding + iconSize + 4), 0);

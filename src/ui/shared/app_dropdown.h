@@ -35,12 +35,20 @@ class DropdownMenuController {
 // called each time the menu opens.
 using MenuChildFactory = std::function<QWidget*()>;
 
+// A row of a menu that does something rather than choose a value ("Add a file…"); shown
+// below the entries (or the owner's elements), after a thin line.
+struct MenuAction {
+  std::string label;
+  std::function<void()> onChosen;
+};
+
 struct AppDropdownOptions {
   std::optional<int> width;      // the face's width; 108 when none
   std::optional<int> menuWidth;  // the rows' width; the face's width when none
   Qt::Alignment alignment = Qt::AlignCenter;  // of the labels in the rows
   std::vector<MenuChildFactory> menuChildren;  // replace the rows when not empty
   std::string hint;                            // shown when no entry matches the value
+  std::vector<MenuAction> actions;             // below the rows
 };
 
 // What every drop-down shares, whatever its value type: the face (a light grey key
@@ -67,6 +75,9 @@ class DropdownBase : public QWidget, public AccessibleControl {
   // The generated rows the open menu shows and the one it marks as chosen (0 and none
   // when closed).
   std::size_t menuRowCount() const;
+  // The open menu's row of action `index` (AppDropdownOptions::actions), null when
+  // there is none or the menu is closed.
+  QWidget* menuActionRow(std::size_t index) const;
   std::optional<std::size_t> menuCheckedRow() const;
   // The text on the face as drawn (with its ellipsis when cut). A cut text is the
   // face's tooltip, whole.

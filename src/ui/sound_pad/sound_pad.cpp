@@ -64,6 +64,10 @@ void SoundPad::setFooterText(const std::string& text) {
   footer_->setVisible(!text.empty());
 }
 
+void SoundPad::setOnAddFile(SoundPadRow::AddFile onAddFile) {
+  onAddFile_ = std::move(onAddFile);
+}
+
 QRect SoundPad::freeArea() const {
   const int top = body_->geometry().bottom() + 1;
   return {0, top, width(), std::max(0, logo_->y() - top)};
@@ -100,7 +104,12 @@ void SoundPad::buildRows() {
   rows->setSpacing(0);
   for (int pad = 0; pad < soundPadCount; ++pad) {
     rows->addStretch(1);
-    rows_[static_cast<std::size_t>(pad)] = new SoundPadRow(*state_, pad, isMax_, rowsArea);
+    rows_[static_cast<std::size_t>(pad)] = new SoundPadRow(
+        *state_, pad, isMax_,
+        [this](int chosen, std::optional<std::string> file) {
+          if (onAddFile_) onAddFile_(chosen, std::move(file));
+        },
+        rowsArea);
     rows->addWidget(rows_[static_cast<std::size_t>(pad)]);
   }
   rows->addStretch(1);

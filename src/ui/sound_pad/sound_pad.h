@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ui/shared/panel.h"
+#include "ui/sound_pad/sound_pad_row.h"
 #include "ui/sound_pad/sound_pad_panel_state.h"
 
 class QLabel;
@@ -38,6 +39,9 @@ class SoundPad : public Panel {
   void setModel(bool isMax, int topSpace);
   // The device's firmware version text at the lower right; empty: none.
   void setFooterText(const std::string& text);
+  // What "Add a file from this computer…" in a pad's file menu and a file dropped on a
+  // pad row do: `onAddFile(pad, file)`, with no file when the user is to choose one.
+  void setOnAddFile(SoundPadRow::AddFile onAddFile);
 
   bool isMax() const { return isMax_; }
   SoundPadRow* row(int pad) const { return rows_.at(static_cast<std::size_t>(pad)); }
@@ -53,6 +57,7 @@ class SoundPad : public Panel {
   void buildRows();
 
   std::unique_ptr<SoundPadPanelState> state_;
+  SoundPadRow::AddFile onAddFile_;
   bool isMax_;
   QWidget* body_ = nullptr;  // the clock source and the rows, rebuilt for the other model
   std::array<SoundPadRow*, soundPadCount> rows_{};

@@ -57,6 +57,8 @@ std::string midiNoteLabel(int note);
 
 // --- the file selector ------------------------------------------------------------
 
+// The last row of every file menu: a sound from this computer for the pad.
+inline constexpr std::string_view addFileAction = "Add a file from this computer…";
 inline constexpr std::string_view noneAssigned = "None assigned";
 inline constexpr int fileFaceWidth = 200;
 inline constexpr int maxFileFaceWidth = 150;

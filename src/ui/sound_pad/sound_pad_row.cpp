@@ -1,6 +1,10 @@
 #include "ui/sound_pad/sound_pad_row.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -62,8 +66,17 @@ MenuChildFactory storageHint(int pad) {
   };
 }
 
-AppDropdownOptions fileOptions(bool isMax) {
+// The one local file of a drag, if that is what it carries.
+std::optional<std::string> droppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+  const QUrl url = data->urls().front();
+  if (!url.isLocalFile()) return std::nullopt;
+  return url.toLocalFile().toStdString();
+}
+
+AppDropdownOptions fileOptions(bool isMax, int pad, const SoundPadRow::AddFile& onAddFile) {
   AppDropdownOptions options;
+  if (onAddFile) options.actions.push_back(MenuAction{std::string(addFileAction), [onAddFile, pad] { onAddFile(pad, std::nullopt); }});
   options.width = isMax ? maxFileFaceWidth : fileFaceWidth;
   options.menuWidth = fileMenuWidth;
   options.alignment = Qt::AlignLeft;
@@ -79,9 +92,10 @@ AppDropdownOptions selectorOptions(const PadSelector& selector, bool isMax) {
 
 }  // namespace
 
-SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget* parent)
+SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, AddFile onAddFile, QWidget* parent)
     : QWidget(parent),
       pad_(pad),
+      onAddFile_(std::move(onAddFile)),
       button_(new SoundPadButton([&state, pad](bool pressed) {
         if (pressed) {
           state.pressPad(pad);
@@ -91,7 +105,9 @@ SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget
       })),
       file_(new AppAutoCloseDropdown<midi::FileName>(
           state.isInitialized(), std::nullopt, {},
-          [&state, pad](const midi::FileName& chosen) { state.chooseFile(pad, chosen); }, fileOptions(isMax))) {
+          [&state, pad](const midi::FileName& chosen) { state.chooseFile(pad, chosen); },
+          fileOptions(isMax, pad, onAddFile_))) {
+  setAcceptDrops(static_cast<bool>(onAddFile_));
   button_->setAccessibleName(padName(pad));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
@@ -133,6 +149,17 @@ SoundPadRow::SoundPadRow(SoundPadPanelState& state, int pad, bool isMax, QWidget
   showFile(state.file(pad).value());
   listen(button_, state.padButton(pad), "Listening to a pad button", showButton);
   listen(file_, state.file(pad), "Listening to a pad file", showFile);
+}
+
+void SoundPadRow::dragEnterEvent(QDragEnterEvent* event) {
+  if (onAddFile_ && droppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void SoundPadRow::dropEvent(QDropEvent* event) {
+  const auto file = droppedFile(event->mimeData());
+  if (!onAddFile_ || !file) return;
+  event->acceptProposedAction();
+  onAddFile_(pad_, file);
 }
 
 AppAutoCloseDropdown<int>* SoundPadRow::selector(PadSetting setting) const {

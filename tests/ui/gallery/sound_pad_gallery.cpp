@@ -1,6 +1,8 @@
 // sound_pad_gallery: renders the sound pad panel into PNG files, over the whole service
 // graph and the simulated device on virtual time, for looking at it: both models with
-// the device's values, a playing pad in both phases of its blink, and the open menus.
+// the device's values, a playing pad in both phases of its blink, the open menus, and
+// the progress dialog of a sound added to pad 2 (its steps as it shows them, then the
+// end of a real run against the fake card: added, and the card never appearing).
 // The panel is shown at the size it has in the main window (1280 x 800), and at its
 // smallest. scripts/screenshots runs it at device pixel ratio 1 and 2.
 //
@@ -8,14 +10,23 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/virtual_scheduler.h"
 #include "gallery_support.h"
+#include "support/graph/card_in_device.h"
 #include "support/graph/service_rig.h"
+#include "ui/add_file/add_file_dialog.h"
+#include "ui/add_file/add_file_flow.h"
+#include "ui/add_file/add_file_model.h"
+#include "ui/shared/dialog/dialog_stack.h"
 #include "ui/main/main_model.h"
 #include "ui/shared/look.h"
 #include "ui/sound_pad/sound_pad.h"
@@ -120,6 +131,58 @@ struct Stage {
   ui::SoundPad* panel = nullptr;
 };
 
+// The progress dialog over a Mirel's panel: each step as the dialog shows it, then two
+// real runs to their end.
+void addFileShots(Shots& shots) {
+  using providers::AddFileProgress;
+  using providers::AddFileStep;
+  Stage stage(midi::DeviceType::mirel);
+  stage.show(shots);
+  new ui::DialogStack(&stage.window);  // the window's, as the main window has one
+
+  struct Moment {
+    const char* name;
+    AddFileProgress progress;
+  };
+  const std::vector<Moment> moments{
+      {"add_file_converting", AddFileProgress{AddFileStep::converting, 0.42, true, "", std::nullopt}},
+      {"add_file_waiting_for_card", AddFileProgress{AddFileStep::waitingForCard, std::nullopt, true, "Kick Drum.wav", std::nullopt}},
+      {"add_file_copying", AddFileProgress{AddFileStep::copying, 0.67, false, "Kick Drum.wav", std::nullopt}},
+      {"add_file_replace", AddFileProgress{AddFileStep::askingToReplace, std::nullopt, false, "Kick Drum.wav", std::nullopt}},
+  };
+  {
+    QPointer<ui::AddFileDialog> dialog =
+        ui::DialogStack::open<ui::AddFileDialog>(*stage.panel, "the gallery's progress", [](ui::AddFileButton) {});
+    for (const Moment& moment : moments) {
+      dialog->present(ui::addFileView(moment.progress, 1, "Kick Drum.flac"));
+      shots.advance(100);
+      shots.save(stage.window, moment.name);
+    }
+    ui::DialogStack::closeOwn(dialog);
+    shots.advance(100);
+  }
+
+  test_support::CardInDevice medium(stage.rig.cardReader, stage.device());
+  stage.device().setCardMedium(&medium);
+  stage.rig.cardReader.desktopMountsAfterLooks = 1;
+  ui::AddFileFlow flow(*stage.panel, ui::AddFileServices::of(*stage.rig.services),
+                       [](QWidget&, int) { return std::optional<std::string>(); });
+  const std::vector<ui::AddFileButton> onlyOk{ui::AddFileButton::ok};
+  const auto runToTheEnd = [&](const char* name) {
+    for (int waited = 0; waited < 120'000 && flow.state().view().buttons != onlyOk; waited += 100) shots.advance(100);
+    shots.advance(100);
+    shots.save(stage.window, name);
+    flow.dialog()->actionButtons().front()->click();
+    shots.advance(100);
+  };
+  flow.add(1, "/music/Kick Drum.flac");
+  runToTheEnd("add_file_done");
+  stage.rig.cardReader.diskShown = [] { return false; };  // the card never shows on this computer
+  flow.add(1, "/music/Snare.flac");
+  runToTheEnd("add_file_card_not_found");
+  stage.device().setCardMedium(nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,5 +236,6 @@ int main(int argc, char** argv) {
     shots.advance(100);
     shots.save(stage.window, "sound_pad_mirel_max_smallest");
   }
+  addFileShots(shots);
   return shots.ok() ? 0 : 1;
 }

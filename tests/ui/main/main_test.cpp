@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <QLabel>
+#include <QUrl>
 #include <QTableView>
 #include <filesystem>
 #include <ostream>
@@ -43,7 +44,11 @@
 #include "ui/shared/dialog/message_dialog.h"
 #include "ui/shared/settings_row.h"
 #include "ui/sound_pad/sound_pad_row.h"
+#include "ui/drop_event.h"
 #include "ui/widget_test.h"
+#include "ui/add_file/add_file_dialog.h"
+#include "ui/add_file/add_file_flow.h"
+#include "support/graph/card_in_device.h"
 
 namespace ui {
 namespace {
@@ -303,6 +308,59 @@ TEST_F(MainTest, TheDeviceGoingAwayWhileProcessingClosesTheDialogAndDimsTheConte
   EXPECT_EQ(connectedImage(), AppImages::connectedLabelOff);
   EXPECT_TRUE(main->backdrop()->isBlocked());
   EXPECT_TRUE(fileTransferButton().isDisabled());
+}
+
+// --- a sound from this computer ----------------------------------------------------
+
+// A sound dropped on pad 2's row: its progress dialog shows the steps and survives the
+// screen closing every dialog when the device goes into file transfer mode and when it
+// is initialized again after it (opened again on the same turn, on top); its OK leaves
+// pad 2 playing the new file, with no dialog left.
+TEST_F(MainTest, AddingASoundKeepsItsDialogThroughTheReinitializationAndEndsOnOk) {
+  start();
+  test_support::CardInDevice medium(rig.cardReader, device().device());
+  device().device().setCardMedium(&medium);
+  rig.cardReader.desktopMountsAfterLooks = 1;
+
+  ASSERT_TRUE(ui_test::dropUrls(*main->content()->soundPad()->row(1), {QUrl::fromLocalFile("/music/Kick Drum.flac")}));
+
+  AddFileFlow& flow = *main->addFiles();
+  std::vector<std::string> shown;        // each text the dialog showed, in turn
+  int closedAsInitialized = 0;           // closed by the screen on the turn it was initialized again
+  bool initialized = true;
+  const AddFileDialog* box = nullptr;
+  const std::vector<AddFileButton> onlyOk{AddFileButton::ok};
+  for (int waited = 0; waited < 120'000 && flow.state().view().buttons != onlyOk; waited += 10) {
+    advance(10);
+    // As the program's loop turns: what was closed goes, what was posted runs.
+    flushDeletes();
+    QCoreApplication::processEvents();
+    ASSERT_NE(flow.dialog(), nullptr) << "the dialog is back on the same turn";
+    ASSERT_EQ(main->dialogs()->top(), flow.dialog()) << "the progress dialog is on top";
+    if (flow.dialog() != box) {
+      if (box != nullptr && !initialized && main->view().initialized) ++closedAsInitialized;
+      box = flow.dialog();
+    }
+    initialized = main->view().initialized;
+    const std::string text = box->text()->text().toStdString();
+    if (shown.empty() || shown.back() != text) shown.push_back(text);
+  }
+  ASSERT_EQ(flow.state().view().buttons, onlyOk) << "the run did not end";
+  EXPECT_EQ(closedAsInitialized, 1) << "the screen closes every dialog as the device is initialized again";
+  EXPECT_THAT(shown, ::testing::IsSupersetOf({"Switching the Mirel to file transfer mode…",
+                                              "Waiting for the Mirel's SD card on this computer…",
+                                              "Leaving file transfer mode…"}));
+  EXPECT_EQ(shown.back(), "Pad 2 plays \"Kick Drum.wav\".");
+
+  choose("OK");
+  advance(100);
+  EXPECT_EQ(flow.dialog(), nullptr);
+  EXPECT_EQ(openDialogs(), 0);
+  const auto index = device().device().assignedIndex(1);
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(device().device().files(1).at(static_cast<std::size_t>(*index)).name, "Kick Drum.wav");
+  EXPECT_EQ(device().device().setting(ParameterType::sdCardReaderMode), 0);
+  device().device().setCardMedium(nullptr);
 }
 
 struct ResetCase {

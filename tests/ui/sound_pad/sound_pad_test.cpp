@@ -17,6 +17,9 @@
 #include "ui/shared/app_image_toggle_button.h"
 #include "ui/sound_pad/sound_pad_button.h"
 #include "ui/sound_pad/sound_pad_row.h"
+#include <QUrl>
+
+#include "ui/drop_event.h"
 #include "ui/widget_test.h"
 
 namespace ui {
@@ -277,6 +280,29 @@ TEST_F(SoundPadTest, FileMenuOfAnEmptyFolderTellsWhereToStoreFiles) {
             "No files are assigned to this pad.\nPlease store audio files in the SOUND_PAD/PAD4 folder on SD cards.");
   EXPECT_EQ(hint->width(), 200);
   EXPECT_TRUE(playButtonSent().empty());
+}
+
+// "Add a file from this computer…" ends every pad's file menu, the empty pad's too, and a
+// sound dropped on a pad row is that pad's.
+TEST_F(SoundPadTest, AddingAFileComesFromTheMenuAndFromADrop) {
+  start();
+  std::vector<std::pair<int, std::optional<std::string>>> asked;
+  panel->setOnAddFile([&](int pad, std::optional<std::string> file) { asked.emplace_back(pad, std::move(file)); });
+  for (const int pad : {3, 0}) {  // no files, and files
+    auto& file = *row(pad).file();
+    QTest::mouseClick(&file, Qt::LeftButton);
+    ASSERT_TRUE(file.isMenuOpen());
+    QWidget* action = file.menuActionRow(0);
+    ASSERT_NE(action, nullptr) << "pad " << pad;
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_FALSE(file.isMenuOpen());
+  }
+  const auto drop = [&](int pad, const QList<QUrl>& urls) { return ui_test::dropUrls(row(pad), urls); };
+  EXPECT_TRUE(drop(1, {QUrl::fromLocalFile("/music/Kick Drum.flac")}));
+  EXPECT_FALSE(drop(2, {QUrl("https://example.invalid/a.wav")}));  // not a file of this computer
+  EXPECT_FALSE(drop(2, {QUrl::fromLocalFile("/a.wav"), QUrl::fromLocalFile("/b.wav")}));  // one file a pad
+  using Asked = std::pair<int, std::optional<std::string>>;
+  EXPECT_EQ(asked, (std::vector<Asked>{{3, std::nullopt}, {0, std::nullopt}, {1, "/music/Kick Drum.flac"}}));
 }
 
 TEST_F(SoundPadTest, LevelAndNoteMenusListTheirEntriesAndSendTheChoice) {

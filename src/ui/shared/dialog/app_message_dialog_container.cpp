@@ -98,6 +98,11 @@ AppMessageDialogContainer::AppMessageDialogContainer(std::string title, AppMessa
   setActions(std::move(options.actions));
 }
 
+void AppMessageDialogContainer::setTitle(const std::string& title) {
+  title_->setText(QString::fromStdString(title));
+  setAccessibleName(title_->text());
+}
+
 void AppMessageDialogContainer::setMessage(const std::string& message) {
   message_->setText(QString::fromStdString(message));
   showMessageOrContent();

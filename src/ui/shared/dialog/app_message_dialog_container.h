@@ -49,6 +49,7 @@ class AppMessageDialogContainer : public QWidget {
   explicit AppMessageDialogContainer(std::string title, AppMessageDialogOptions options = {},
                                      QWidget* parent = nullptr);
 
+  void setTitle(const std::string& title);
   void setMessage(const std::string& message);
   // Replaces the message (and any earlier content); null shows the message again.
   void setContent(QWidget* content);
