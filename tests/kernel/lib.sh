@@ -16,7 +16,7 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY
 
 pids=()
-declare -A gadget_udc=() sim_pid=() sim_input=()
+declare -A gadget_udc=() gadget_address=() sim_pid=() sim_input=()
 
 stop_started() {
   local i
@@ -24,6 +24,12 @@ stop_started() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[$i]}" 2>/dev/null || true; done
 }
 trap stop_started EXIT
+
+# pause SECONDS: waits without starting a process (read's time-out on a fifo nobody
+# writes), so that short waits are as long as asked.
+mkfifo "$scratch/pause" 2>/dev/null || true
+exec {_pause_fd}<>"$scratch/pause"
+pause() { read -r -t "$1" -u "$_pause_fd" _ || true; }
 
 # Seconds since the guest booted: every line the harness says starts with it.
 uptime_s() { cut -d' ' -f1 /proc/uptime; }
@@ -154,9 +160,14 @@ user_client() { sed -n "s/^Client  *\([0-9]*\) : \"$1\" \[User.*/\1/p" /proc/aso
 # The number of the sound card whose id is $1.
 gadget_card_of() { sed -n "s/^ *\([0-9]*\) \[$1 *\].*/\1/p" /proc/asound/cards; }
 
+# The host card's USB address, "BUS/DEVICE" (/proc/asound/cardN/usbbus): the device
+# number is new at every plug, so a card of the plug before is told from the new one.
+_gadget_usb_address() { cat "/proc/asound/card$1/usbbus" 2>/dev/null; }
 _gadget_host_ready() {
-  local card
-  card=$(gadget_host_card "$1") && [ -n "$card" ] && card_client_ready "$card"
+  local card address
+  card=$(gadget_host_card "$1") && [ -n "$card" ] || return 1
+  address=$(_gadget_usb_address "$card") && [ -n "$address" ] && [ "$address" != "${gadget_address[$1]:-}" ] || return 1
+  card_client_ready "$card"
 }
 _gadget_own_ready() {
   local card
@@ -165,16 +176,18 @@ _gadget_own_ready() {
 _sim_connected_more() { [ "$(sim_log_count "$1" "mirel-sim: connected to ")" -gt "$2" ]; }
 _gadget_gone() { [ -z "$(gadget_host_card "$1")" ] && [ -z "$(gadget_card_of "${1}gadget")" ]; }
 
-# gadget_plug NAME: the cable in. Returns once both sides' sequencer clients are
-# there, the computer's (the kernel's USB-MIDI driver) and the gadget's own, and a
-# simulator behind the gadget has connected to it again.
+# gadget_plug NAME: the gadget bound to its USB port, the cable in. Returns once both
+# sides' sequencer clients are there, the computer's (the kernel's USB-MIDI driver,
+# for a device it had not seen before this plug) and the gadget's own, and a simulator
+# behind the gadget has connected to it again.
 gadget_plug() {
   local name=$1
   local connections=
   [ -n "${sim_pid[$name]:-}" ] && connections=$(sim_log_count "$name" "mirel-sim: connected to ")
   _device_buffers on
   echo "${gadget_udc[$name]}" >"/sys/kernel/config/usb_gadget/$name/UDC"
-  wait_for 100 _gadget_host_ready "$name" || fail "gadget $name: no sound card on the computer's side within 10 s"
+  wait_for 100 _gadget_host_ready "$name" || fail "gadget $name: no new sound card on the computer's side within 10 s"
+  gadget_address[$name]=$(_gadget_usb_address "$(gadget_host_card "$name")")
   wait_for 100 _gadget_own_ready "$name" || fail "gadget $name: no sound card of its own within 10 s"
   if [ -n "$connections" ]; then
     wait_for 100 _sim_connected_more "$name" "$connections" || fail "mirel-sim did not connect to gadget $name again"
@@ -183,13 +196,83 @@ gadget_plug() {
   say "gadget $name plugged: card $(gadget_host_card "$name") on the computer's side"
 }
 
-# gadget_unplug NAME: the cable out. Returns once both sound cards have gone.
+# gadget_unplug NAME: the gadget unbound from its USB port, the device gone (its own
+# card too). Returns once both sound cards have gone.
 gadget_unplug() {
   local name=$1
   echo "" >"/sys/kernel/config/usb_gadget/$name/UDC"
   wait_for 100 _gadget_gone "$name" || fail "gadget $name: its sound cards are still there 10 s after the unplug"
   say "gadget $name unplugged"
 }
+
+# gadget_replug NAME SECONDS: the cable out for SECONDS (such as 0.3) and back in: the
+# computer's USB port the gadget is on is switched off and on again (its "disable"),
+# so the computer sees the device leave and, SECONDS later, a new one arrive, which
+# it enumerates anew. The device keeps running meanwhile, as one on its own power
+# does: the gadget's own card, and a simulator behind it, stay. Returns once the
+# computer's new sequencer client is there; says how long the cable was out.
+gadget_replug() {
+  local name=$1 out=$2 card port pulled
+  card=$(gadget_host_card "$name")
+  [ -n "$card" ] || fail "gadget_replug: gadget $name is not plugged"
+  port=$(readlink -f "/sys/class/sound/card$card/device/../port")
+  [ -f "$port/disable" ] || fail "gadget_replug: no USB port found for gadget $name ($port)"
+  echo 1 >"$port/disable"
+  pulled=$EPOCHREALTIME
+  pause "$out"
+  echo 0 >"$port/disable"
+  say "gadget $name out for $(_seconds_since "$pulled") s"
+  wait_for 100 _gadget_host_ready "$name" || fail "gadget $name: the computer did not find it again within 10 s"
+  gadget_address[$name]=$(_gadget_usb_address "$(gadget_host_card "$name")")
+  say "gadget $name back: card $(gadget_host_card "$name") on the computer's side"
+}
+# Seconds from the time $1 (of EPOCHREALTIME) to $2 (by default now), as 0.00.
+_seconds_since() { awk -v from="$1" -v to="${2:-$EPOCHREALTIME}" 'BEGIN { printf "%.2f", to - from }'; }
+
+# gadget_listen NAME: from now on, records everything the computer sends to gadget
+# NAME (an ALSA reader, aseqdump, on every port of the gadget's own card, as a device
+# behind it would read), in listen-NAME.log; returns once it reads. Again after each
+# plug: the reader goes with the gadget's card.
+gadget_listen() {
+  local name=$1 card client ports
+  card=$(gadget_card_of "${name}gadget")
+  [ -n "$card" ] || fail "gadget_listen: gadget $name is not plugged"
+  client=$(card_client "$card")
+  ports=$(aconnect -l | awk -v c="$client" '
+    /^client / { mine = $2 == c ":"; next }
+    mine && /^ +[0-9]+ / { printf "%s%s:%s", sep, c, $1; sep = "," }')
+  aseqdump -p "$ports" >>"$results/listen-$name.log" 2>&1 &
+  pids+=($!)
+  wait_for 50 _gadget_listened "$client" || fail "gadget_listen: aseqdump does not read gadget $name ($ports)"
+  say "listening to what reaches gadget $name ($ports)"
+}
+# The reader's client is connected to the gadget's client.
+_gadget_listened() {
+  aconnect -l | awk -v c="$1" '
+    /^client / { mine = $0 ~ /aseqdump/; next }
+    mine && /Connected From: / && index($0, c ":") { found = 1 }
+    END { exit !found }'
+}
+
+# What reached gadget NAME since gadget_listen: aseqdump's lines of events, empty
+# when nothing did (the sequencer's own news, from its client 0, do not count).
+gadget_heard() { grep -E '^ *[0-9]+:[0-9]+ ' "$results/listen-$1.log" | grep -vE '^ *0:[0-9]+ ' || true; }
+
+# card_add DIR PAD NAME…: WAV files called NAME… in pad PAD's folder (1 to 4) of the SD
+# card folder DIR (DIR/SOUND_PAD/PAD<PAD>, for mirel-sim --files DIR), each a 48 kHz
+# 24-bit stereo file of a little silence. Written by the shell itself, a thousand
+# files in a moment; put DIR under /tmp, the guest's own memory.
+card_add() {
+  local folder=$1/SOUND_PAD/PAD$2 file
+  shift 2
+  mkdir -p "$folder"
+  # shellcheck disable=SC2059  # the format is the file's bytes, escapes and all
+  for file in "$@"; do printf "$_wav_format" >"$folder/$file"; done
+}
+# RIFF header, "fmt " chunk (PCM, 2 channels, 48000 Hz, 288000 bytes/s, 6-byte frames,
+# 24 bits), a "data" chunk of 600 zero bytes: printf's escapes, as bytes hold zeros.
+_wav_format='RIFF\x7c\x02\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x80\xbb\x00\x00\x00\x65\x04\x00\x06\x00\x18\x00data\x58\x02\x00\x00'
+_wav_format+=$(printf '\\x00%.0s' $(seq 600))
 
 # The log of the simulator behind gadget NAME: its standard error, and its traffic log.
 sim_log() { echo "$results/sim-$1.log"; }
@@ -238,16 +321,81 @@ _sim_answered() { [ "$(_sim_answers "$1")" -gt "$2" ]; }
 # How many lines of the simulator's log hold PATTERN (grep -c).
 sim_log_count() { grep -c -- "$2" "$(sim_log "$1")" || true; }
 
+# sim_settings NAME [SETTING]: what the simulator stores (its settings command), one
+# setting a line as the arguments of the set command that sets it ("batteryType 2",
+# "soundPadLevel 1 30"), without the closing "end of settings"; fails when it does
+# not answer.
+sim_settings() {
+  local name=$1 log lines ends
+  shift
+  log=$(sim_log "$name")
+  lines=$(wc -l <"$log")
+  ends=$(sim_log_count "$name" "^end of settings$")
+  echo "settings $*" >&"${sim_input[$name]}"
+  wait_for 50 _sim_settings_done "$name" "$ends" || fail "mirel-sim did not list its settings: $(tail -n 1 "$log")"
+  # Its own lines (mirel-sim: …) may come between those of the list.
+  tail -n +"$((lines + 1))" "$log" | sed -n '/^mirel-sim: /d; /^end of settings$/q; p'
+}
+_sim_settings_done() { [ "$(sim_log_count "$1" "^end of settings$")" -gt "$2" ]; }
+
+# The traffic log's lines of what went in to (in) or out of (out) the simulator behind
+# gadget NAME, as the bytes in hex, one message a line: sim_messages NAME in|out.
+sim_messages() { sed -n "s/.*\"dir\":\"$2\",\"bytes\":\"\([^\"]*\)\".*/\1/p" "$(sim_traffic "$1")"; }
+
+# How many times the simulator behind gadget NAME received exactly the bytes HEX.
+sim_received_count() { grep -cF -- "\"dir\":\"in\",\"bytes\":\"$2\"" "$(sim_traffic "$1")" || true; }
+
 # mirel-cli with its developer log and standard error appended to the results;
 # prints what it prints on standard output, returns its status.
 cli() {
   QT_QPA_PLATFORM=offscreen "$build/bin/mirel-cli" --log "$results/cli-developer.log" "$@" 2>>"$results/cli.log"
 }
 
-# editor_start [options]: the real mirel-editor, offscreen, its log in editor.log.
+# editor_start [options]: the real mirel-editor, offscreen, in the background, its log
+# in editor.log and its process id in editor_pid. With MIREL_EDITOR_WRAPPER set (such
+# as "pw-jack"), started through that program, which execs the editor.
+editor_pid=
 editor_start() {
-  QT_QPA_PLATFORM=offscreen "$build/bin/mirel-editor" "$@" >"$results/editor.log" 2>&1 &
+  # shellcheck disable=SC2086  # the wrapper is a command and its words
+  QT_QPA_PLATFORM=offscreen ${MIREL_EDITOR_WRAPPER:-} "$build/bin/mirel-editor" "$@" >"$results/editor.log" 2>&1 &
+  editor_pid=$!
   pids+=($!)
+}
+
+# editor_stop: ends the editor editor_start started (SIGTERM, as a desktop's logout
+# does), and waits for it.
+editor_stop() {
+  [ -n "$editor_pid" ] || fail "editor_stop: no editor runs"
+  kill "$editor_pid" 2>/dev/null || true
+  wait "$editor_pid" 2>/dev/null || true
+  editor_pid=
+}
+
+# How many lines of the editor's log hold the text TEXT (fixed, not a pattern).
+editor_log_count() { grep -cF -- "$1" "$results/editor.log" || true; }
+
+# editor_initialized N: waits up to 60 s until the editor has said N times that the
+# device is initialized (its keep-alive enabled); fails saying so otherwise.
+_editor_initialized_times() { [ "$(editor_log_count "DeviceKeepAliveService: isEnabled = true")" -ge "$1" ]; }
+editor_initialized() {
+  wait_for 600 _editor_initialized_times "$1" ||
+    fail "the editor did not initialize the device (time $1) within 60 s"
+}
+
+# The editor's memory in kB, on one line: its resident set (VmRSS), its proportional
+# share (Pss, which splits the shared libraries among the processes that map them) and
+# its address space (VmSize): "RSS PSS SIZE".
+editor_memory() {
+  # Read by the shell itself: no process of its own to share the editor's pages.
+  local key value rest rss= pss= size=
+  while read -r key value rest; do
+    case $key in
+      VmRSS:) rss=$value ;;
+      VmSize:) size=$value ;;
+    esac
+  done <"/proc/$editor_pid/status"
+  while read -r key value rest; do [ "$key" = Pss: ] && pss=$value; done <"/proc/$editor_pid/smaps_rollup"
+  echo "$rss $pss $size"
 }
 
 # pipewire_start: PipeWire and WirePlumber headless under a private runtime folder and

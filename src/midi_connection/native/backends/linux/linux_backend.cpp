@@ -18,6 +18,7 @@
 
 #include "jack_midi/jack_midi_client.h"
 #include "midi_connection/native/backends/linux/alsa_announce.h"
+#include "midi_connection/native/backends/linux/alsa_input.h"
 #include "midi_connection/native/backends/linux/port_naming.h"
 
 namespace midi_connection::linux_backend {
@@ -177,45 +178,6 @@ std::optional<unsigned int> findPort(RtMidi& midi, const std::string& fullName) 
   return std::nullopt;
 }
 
-// An ALSA sequencer input through RtMidi.
-class RtInputPort final : public BackendInputPort {
- public:
-  explicit RtInputPort(BlockCallback onBlock) : onBlock_(std::move(onBlock)) {}
-  ~RtInputPort() override { close(); }
-
-  bool open(const std::string& fullName) {
-    try {
-      midi_ = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, std::string(kClientName));
-    } catch (const RtMidiError&) {
-      return false;
-    }
-    midi_->setErrorCallback(&ErrorTrap::onError, &errors_);
-    midi_->ignoreTypes(false, false, false);
-    midi_->setCallback(&RtInputPort::onMessage, this);
-    const std::optional<unsigned int> number = findPort(*midi_, fullName);
-    if (!number) return false;
-    midi_->openPort(*number, std::string(kInputPortName));
-    return !errors_.take() && midi_->isPortOpen();
-  }
-
-  bool close() override {
-    // Destroying the RtMidiIn stops and joins its ALSA input thread.
-    midi_.reset();
-    return true;
-  }
-
- private:
-  // RtMidi's ALSA input thread.
-  static void onMessage(double /*timeStamp*/, std::vector<unsigned char>* message, void* self) {
-    if (message == nullptr) return;
-    deliverBlock(static_cast<RtInputPort*>(self)->onBlock_, *message);
-  }
-
-  BlockCallback onBlock_;
-  ErrorTrap errors_;
-  std::unique_ptr<RtMidiIn> midi_;
-};
-
 // An ALSA sequencer output through RtMidi.
 class RtOutputPort final : public BackendOutputPort {
  public:
@@ -330,9 +292,7 @@ class LinuxBackend final : public MidiBackend {
     if (portNumber >= ports.size()) return nullptr;
     const ListedPort& target = ports[portNumber];
     if (target.api == Api::alsa) {
-      auto port = std::make_unique<RtInputPort>(std::move(onBlock));
-      if (!port->open(target.fullName)) return nullptr;
-      return port;
+      return AlsaInputPort::open(target.fullName, std::move(onBlock));
     }
     std::shared_ptr<JackSession> session = jackSession();
     if (!session) return nullptr;

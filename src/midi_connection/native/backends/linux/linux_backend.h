@@ -1,8 +1,10 @@
 #pragma once
 
 // The Linux backend: the ALSA sequencer's and JACK's MIDI ports together; ALSA
-// through RtMidi, JACK through jack_midi, whose ports open and close in an order
-// libjack survives. See port_naming.h for names and handle ids.
+// listed and written through RtMidi and read on a client of our own (alsa_input.h,
+// whose thread is always joined: RtMidi's ALSA input may skip joining its own), JACK
+// through jack_midi, whose ports open and close in an order libjack survives. See
+// port_naming.h for names and handle ids.
 //
 // - An API that cannot start (no /dev/snd/seq; no JACK server running) contributes
 //   no ports. The ALSA sequencer is tried once, when the backend is first used; JACK
@@ -10,7 +12,8 @@
 //   found. No JACK server is ever started.
 // - When the JACK server goes away, its ports leave the list; JACK ports still open
 //   refuse to send (false) instead of waiting for a server that will not come back.
-// - Every received message is one block: a System Exclusive message whole, a short
+// - Every received message is one block: a System Exclusive message whole (on ALSA,
+//   one longer than SysExPieces::kMaxBlockBytes in blocks of that size), a short
 //   message as exactly three bytes (padded with 0). Nothing is filtered: SysEx,
 //   timing and active sensing all come through.
 // - A block larger than the API carries is refused (false): JACK ports carry at most
