@@ -27,7 +27,7 @@
 #include "core/scheduler.h"
 #include "core/virtual_scheduler.h"
 #include "midi_connection/channel_names.h"
-#include "midi_connection/native/backends/rtmidi/rtmidi_backend.h"
+#include "midi_connection/native/backends/linux/linux_backend.h"
 #include "midi_connection/native/ferry.h"
 #include "midi_connection/native/ferry_app_end.h"
 #include "midi_connection/native/jack_device.h"
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   FerryAppEnd app(messenger.app());
   auto host = std::make_unique<channels::HostRegistrar>(messenger.plugins(), "ferry");
   midi_connection::Ferry::RegisterWithRegistrar(*plugin_sdk::PluginRegistrar::forHandle(host->ref()),
-                                                midi_connection::rtmidi_backend::makeRtMidiBackend());
+                                                midi_connection::linux_backend::makeLinuxBackend());
   app.collect(kMessageEventChannel);
 
   auto callAndWait = [&](const std::string& method, const Value& arguments) {

@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "midi_connection/native/backends/rtmidi/rtmidi_backend.h"
+#include "midi_connection/native/backends/linux/linux_backend.h"
 #include "midi_connection/native/jack_device.h"
 #include "midi_connection/native/midi_device_manager.h"
 #include "support/jack/jack_server.h"
@@ -73,7 +73,7 @@ std::vector<std::uint8_t> sysex(std::size_t size, int seed) {
 
 // The editor's end: a manager whose message callback counts blocks.
 struct Editor {
-  Editor() : manager(midi_connection::rtmidi_backend::makeRtMidiBackend(), nullptr) {
+  Editor() : manager(midi_connection::linux_backend::makeLinuxBackend(), nullptr) {
     manager.SetMessageCallback([this](const std::string& handleId) {
       if (manager.GetReceivedData(handleId)) ++received;
     });

@@ -17,16 +17,46 @@ namespace {
 
 using parameter::ParameterType;
 
-constexpr std::string_view kReference =
-    R"COMMANDS(Commands (from standard input or a --script file, one a line):
-  set <setting> <value>              change a setting on the device; the device reports
-                                     it. The settings: batteryType autoPowerOff
-                                     mixerControlViaMidi recorderMode midiOutMode
-                                     midiChannel sdCardReaderMode, and on a MirelMax
-                                     usbAudioIFMode (the USB ports then restart for about
-                                     2 s) usbMixMinus midiClockSyncSource monitorPoint
-                                     subOutPoint
-  set <setting> <channel> <value>    soundPadPlayMode|playMode <pad>,
+// The words after "set <setting> <value>" in the reference, wrapped: the stored settings
+// of one value, the MirelMax's apart.
+std::string settingWords() {
+  std::vector<std::string> words{"change", "a", "setting", "on", "the", "device;", "the", "device", "reports",
+                                 "it.", "The", "settings:"};
+  const auto add = [&](bool maxOnly) {
+    for (const SettingInfo& info : allSettings()) {
+      if (!info.stored || info.channels != 0 || info.mirelMaxOnly != maxOnly) continue;
+      words.emplace_back(info.type.name());
+      if (info.type == ParameterType::usbAudioIFMode) {
+        for (const char* word : {"(the", "USB", "ports", "then", "restart", "for", "about", "2", "s)"})
+          words.emplace_back(word);
+      }
+    }
+  };
+  add(false);
+  words.back() += ',';
+  for (const char* word : {"and", "on", "a", "MirelMax"}) words.emplace_back(word);
+  add(true);
+  constexpr std::size_t kColumn = 37;
+  constexpr std::size_t kWidth = 88;
+  std::string text = "  set <setting> <value>";
+  text.append(kColumn - text.size(), ' ');
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0 && text.size() - lineStart + 1 + words[i].size() > kWidth) {
+      text += '\n';
+      lineStart = text.size();
+      text.append(kColumn, ' ');
+    } else if (i > 0) {
+      text += ' ';
+    }
+    text += words[i];
+  }
+  return text + '\n';
+}
+
+constexpr std::string_view kReferenceStart = "Commands (from standard input or a --script file, one a line):\n";
+constexpr std::string_view kReferenceRest =
+    R"COMMANDS(  set <setting> <channel> <value>    soundPadPlayMode|playMode <pad>,
                                      soundPadLevel|level <pad>, midiClockSyncEnable
                                      <channel> (MirelMax)
   set efxParam <position 0-9> <value> [change]
@@ -185,7 +215,10 @@ std::vector<SettingLine> settingLines(const Device& device) {
 
 }  // namespace
 
-std::string_view CommandInterpreter::reference() { return kReference; }
+std::string_view CommandInterpreter::reference() {
+  static const std::string text = std::string(kReferenceStart) + settingWords() + std::string(kReferenceRest);
+  return text;
+}
 
 CommandResult CommandInterpreter::execute(std::string_view line) {
   const auto t = tokens(line);
@@ -195,7 +228,7 @@ CommandResult CommandInterpreter::execute(std::string_view line) {
     return i < t.size() ? number(t[i]) : std::nullopt;
   };
 
-  if (verb == "help") return done(std::string(kReference));
+  if (verb == "help") return done(std::string(reference()));
   if (verb == "quit" || verb == "exit") return {true, "bye", true};
 
   if (verb == "set") {

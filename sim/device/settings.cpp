@@ -1,61 +1,50 @@
 #include "sim/device/settings.h"
 
+#include <algorithm>
+
+#include "models/parameter/setting_table.h"
+
 namespace sim {
 namespace {
 
-using parameter::ParameterType;
-
-constexpr std::array<SettingInfo, 18> kSettings{{
-    // type                               ch min max def  max-only stored
-    {ParameterType::batteryType,          0, 0, 2, 0,   false, true},   // alkaline, NiMH, lithium
-    {ParameterType::autoPowerOff,         0, 0, 1, 1,   false, true},   // never, after 10 hours
-    {ParameterType::mixerControlViaMidi,  0, 0, 1, 1,   false, true},   // 0 = on
-    {ParameterType::recorderMode,         0, 0, 1, 0,   false, true},   // multi-track, master
-    {ParameterType::usbAudioIFMode,       0, 0, 1, 1,   true,  true},   // multi-track, stereo mix
-    {ParameterType::usbMixMinus,          0, 0, 1, 0,   true,  true},
-    {ParameterType::midiClockSyncSource,  0, 0, 2, 0,   true,  true},   // auto, MIDI in, USB MIDI
-    {ParameterType::midiClockSyncEnable,  4, 0, 1, 0,   true,  true},
-    {ParameterType::soundPadPlayMode,     4, 0, 2, 0,   false, true},   // one-shot, loop, hold
-    {ParameterType::soundPadLevel,        4, 0, 59, 49, false, true},   // -INF, -48 … +10 dB; 49 = 0 dB
-    {ParameterType::sdCardReaderMode,     0, 0, 1, 0,   false, true},
-    {ParameterType::midiOutMode,          0, 0, 1, 0,   false, true},   // out, thru
-    {ParameterType::midiChannel,          0, 0, 15, 0,  false, true},   // CH 1 … CH 16
-    {ParameterType::monitorPoint,         0, 0, 2, 2,   true,  true},   // pre master, + comp, post master
-    {ParameterType::subOutPoint,          0, 0, 2, 0,   true,  true},
-    {ParameterType::soundPadPlayBtn,      4, 0, 1, 0,   false, false},
-    {ParameterType::sdCardQuickTest,      0, 0, 1, 0,   false, false},
-    {ParameterType::sdCardFullTest,       0, 0, 1, 0,   false, false},
-}};
-
-// Hall, Room, Spring: DECAY/DWELL and TONE 0–100; Delay, Echo: TIME 10–2000 ms and
-// FEEDBACK/REPEAT 0–100.
-constexpr std::array<EfxParamRange, kEfxParamCount> kEfx{{
-    {0, 100, 60}, {0, 100, 50},     // Hall
-    {0, 100, 35}, {0, 100, 55},     // Room
-    {0, 100, 50}, {0, 100, 40},     // Spring
-    {10, 2000, 350}, {0, 100, 30},  // Delay
-    {10, 2000, 500}, {0, 100, 40},  // Echo
-}};
+// The setting table's rows as the device keeps them: in the order of its dump (the
+// actions of the moment, which it does not store, last).
+std::vector<SettingInfo> makeSettings() {
+  std::vector<SettingInfo> settings;
+  for (const parameter::SettingDefinition& s : parameter::settingTable()) {
+    settings.push_back({s.type, s.channels, s.min, s.max, s.factoryDefault, !s.onMirel,
+                        parameter::dumpOffset(s, midi::DeviceType::mirelMax).has_value() ||
+                            parameter::dumpOffset(s, midi::DeviceType::mirel).has_value()});
+  }
+  const auto place = [](const SettingInfo& info) {
+    const auto* s = parameter::findSettingDefinition(info.type);
+    const auto offset = parameter::dumpOffset(*s, midi::DeviceType::mirelMax);
+    return offset ? *offset : parameter::dumpOffset(*s, midi::DeviceType::mirel).value_or(1 << 16);
+  };
+  std::stable_sort(settings.begin(), settings.end(),
+                   [&](const SettingInfo& a, const SettingInfo& b) { return place(a) < place(b); });
+  return settings;
+}
 
 }  // namespace
 
-std::span<const SettingInfo> allSettings() { return kSettings; }
+std::span<const SettingInfo> allSettings() {
+  static const std::vector<SettingInfo> settings = makeSettings();
+  return settings;
+}
 
 std::optional<SettingInfo> findSetting(parameter::ParameterType type, midi::DeviceType model) {
-  for (const auto& limits : kSettings) {
-    if (limits.type != type) continue;
-    if (limits.mirelMaxOnly && model != midi::DeviceType::mirelMax) return std::nullopt;
-    // The MirelMax has no SD card test.
-    if ((type == ParameterType::sdCardQuickTest || type == ParameterType::sdCardFullTest) &&
-        model == midi::DeviceType::mirelMax) {
-      return std::nullopt;
-    }
-    return limits;
-  }
+  const parameter::SettingDefinition* setting = parameter::findSettingDefinition(type);
+  if (!setting || !parameter::settingOnModel(*setting, model)) return std::nullopt;
+  for (const auto& info : allSettings())
+    if (info.type == type) return info;
   return std::nullopt;
 }
 
-EfxParamRange efxParamRange(int position) { return kEfx[static_cast<std::size_t>(position)]; }
+EfxParamRange efxParamRange(int position) {
+  const auto& param = parameter::efxParamTable()[static_cast<std::size_t>(position)];
+  return {param.min, param.max, param.factoryDefault};
+}
 
 std::vector<int> defaultMidiCcNumbers(midi::DeviceType model) {
   std::vector<int> numbers;

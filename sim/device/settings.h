@@ -7,6 +7,7 @@
 
 #include "models/midi/identity.h"
 #include "models/parameter/parameter_type.h"
+#include "models/parameter/setting_table.h"
 
 namespace sim {
 
@@ -24,14 +25,15 @@ struct SettingInfo {
   bool stored;
 };
 
-// Every setting of both models.
+// Every setting of both models: the setting table's rows (models/parameter/
+// setting_table.h), in the order of the MirelMax's dump, the actions last.
 std::span<const SettingInfo> allSettings();
 
 // The setting of `type` on `model`, or none when the model has no such setting.
 std::optional<SettingInfo> findSetting(parameter::ParameterType type, midi::DeviceType model);
 
 // The effect parameters: 5 effects × 2 parameters, list position = effect × 2 + parameter.
-inline constexpr int kEfxParamCount = 10;
+inline constexpr int kEfxParamCount = parameter::kEfxParamCount;
 struct EfxParamRange {
   int min;
   int max;

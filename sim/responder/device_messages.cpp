@@ -1,6 +1,11 @@
 #include "sim/responder/device_messages.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "models/midi/sysex.h"
+#include "models/parameter/global_setting_dump.h"
+#include "models/parameter/setting_table.h"
 #include "sim/device/device.h"
 #include "sim/device/utf8_text.h"
 
@@ -10,8 +15,6 @@ namespace {
 using parameter::ParameterType;
 
 constexpr int kIdentityFamilyLsb = 0x72;
-constexpr int kMirelDumpDataBytes = 131;
-constexpr int kMirelMaxDumpDataBytes = 174;
 
 midi::Message appMessage(int functionCode, const midi::Bytes& payload) {
   midi::Message m{midi::kSysExStart, midi::kManufacturerId, 0x00, 0x00, functionCode};
@@ -42,44 +45,36 @@ midi::Message buildRespondence(ParameterType type) {
 }
 
 midi::Message buildGlobalSettingDump(const Device& d) {
-  const bool max = d.model() == midi::DeviceType::mirelMax;
-  const int count = max ? kMirelMaxDumpDataBytes : kMirelDumpDataBytes;
-  midi::Bytes data{count & 0x7F, (count >> 7) & 0x7F};
-  const auto put = [&](int value) { data.push_back(value); };
-  const auto perPad = [&](ParameterType type) {
-    for (int ch = 0; ch < kPadCount; ++ch) put(d.setting(type, ch));
+  const parameter::GlobalSettingDumpLayout& layout = parameter::globalSettingDumpLayout(d.model());
+  const int count = layout.minCount;
+  midi::Message m(layout.minMessageSize, 0);
+  const midi::Message header = appMessage(midi::kGlobalSettingDumpFunctionCode, {count & 0x7F, (count >> 7) & 0x7F});
+  std::copy(header.begin(), header.end() - 1, m.begin());
+  m.back() = midi::kSysExEnd;
+  // Every stored setting where the setting table places it, channel by channel.
+  for (const parameter::SettingDefinition& setting : parameter::settingTable()) {
+    const auto offset = parameter::dumpOffset(setting, d.model());
+    if (!offset) continue;
+    const auto at = static_cast<std::size_t>(*offset);
+    if (setting.channels == 0) m[at] = d.setting(setting.type);
+    for (int ch = 0; ch < setting.channels; ++ch) m[at + static_cast<std::size_t>(ch)] = d.setting(setting.type, ch);
+  }
+  const auto fill = [&m](std::size_t at, const auto& values, auto valueOf) {
+    for (const auto& value : values) m[at++] = valueOf(value);
   };
-  put(d.setting(ParameterType::batteryType));
-  put(d.setting(ParameterType::autoPowerOff));
-  put(d.setting(ParameterType::mixerControlViaMidi));
-  put(d.setting(ParameterType::recorderMode));
-  if (max) {
-    put(d.setting(ParameterType::usbAudioIFMode));
-    put(d.setting(ParameterType::usbMixMinus));
-    put(d.setting(ParameterType::midiClockSyncSource));
-    perPad(ParameterType::midiClockSyncEnable);
-  }
-  perPad(ParameterType::soundPadPlayMode);
-  perPad(ParameterType::soundPadLevel);
-  for (int pad = 0; pad < kPadCount; ++pad) put(d.padPlaying(pad) ? 1 : 0);
-  put(d.setting(ParameterType::sdCardReaderMode));
-  put(d.setting(ParameterType::midiOutMode));
-  put(d.setting(ParameterType::midiChannel));
-  for (int n : d.midiCcNumbers()) put(n);
-  for (const auto& note : d.midiNotes()) put(note.note);
-  for (const auto& note : d.midiNotes()) put(note.notMapped ? 1 : 0);
+  const auto same = [](int value) { return value; };
+  for (int pad = 0; pad < kPadCount; ++pad) m[layout.soundPadState + static_cast<std::size_t>(pad)] = d.padPlaying(pad) ? 1 : 0;
+  fill(layout.midiCcNumber, d.midiCcNumbers(), same);
+  fill(layout.soundPadMidiNote, d.midiNotes(), [](const auto& note) { return note.note; });
+  fill(layout.soundPadMidiNote + kPadCount, d.midiNotes(), [](const auto& note) { return note.notMapped ? 1 : 0; });
+  std::size_t at = layout.efxParam;
   for (int value : d.efxParams()) {
-    put(value & 0x7F);
-    put((value >> 7) & 0x7F);
+    m[at++] = value & 0x7F;
+    m[at++] = (value >> 7) & 0x7F;
   }
-  if (max) {
-    put(d.setting(ParameterType::monitorPoint));
-    put(d.setting(ParameterType::subOutPoint));
-  }
-  for (const auto& bus : d.auxPrePost()) {
-    for (int state : bus) put(state);
-  }
-  return appMessage(midi::kGlobalSettingDumpFunctionCode, data);
+  at = layout.auxPrePost;
+  for (const auto& bus : d.auxPrePost()) fill(std::exchange(at, at + bus.size()), bus, same);
+  return m;
 }
 
 midi::Message buildAdvPatchDataDump(parameter::AdvPatchDataType type, const midi::Bytes& data) {

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <utility>
+#include <vector>
+
+#include "models/parameter/setting_table.h"
 
 namespace cli {
 namespace {
@@ -40,6 +43,50 @@ std::optional<core::Duration> seconds(std::string_view text) {
 }
 
 ParsedCommandLine failure(std::string error) { return {std::nullopt, std::move(error)}; }
+
+// One entry of the help's table: the term in the first column, the words after it
+// wrapped at the right margin, each line after the first indented to the second column.
+std::string helpEntry(std::string_view term, const std::vector<std::string>& words) {
+  constexpr std::size_t kColumn = 24;
+  constexpr std::size_t kWidth = 86;
+  std::string text = "  " + std::string(term);
+  text.append(kColumn - text.size(), ' ');
+  std::size_t lineStart = 0;
+  bool first = true;
+  for (const std::string& word : words) {
+    if (!first && text.size() - lineStart + 1 + word.size() > kWidth) {
+      text += "\n";
+      lineStart = text.size();
+      text.append(kColumn, ' ');
+    } else if (!first) {
+      text += ' ';
+    }
+    text += word;
+    first = false;
+  }
+  return text + "\n";
+}
+
+// The snapshot's settings of one value as "key min-max,", the model's only; a value
+// whose meaning the key does not tell is said after it.
+std::vector<std::string> settingWords(bool mirelMaxOnly) {
+  std::vector<std::string> words;
+  for (const parameter::SettingDefinition& setting : parameter::settingTable()) {
+    if (!setting.inSnapshot || setting.onMirel == mirelMaxOnly) continue;
+    if (!words.empty()) words.back() += ',';
+    words.push_back(std::string(setting.type.name()));
+    words.push_back(std::to_string(setting.min) + "-" + std::to_string(setting.max));
+    const parameter::SettingOption* zero = parameter::pickedOption(setting, 0);
+    if (setting.coding == parameter::ValueCoding::flag && zero && zero->label == "On") {
+      words.emplace_back("(0: on)");
+    }
+    if (setting.restartsAudioInterface) {
+      for (const char* word : {"(the", "device", "then", "restarts", "its", "USB", "audio", "interface)"})
+        words.emplace_back(word);
+    }
+  }
+  return words;
+}
 
 }  // namespace
 
@@ -117,7 +164,10 @@ ParsedCommandLine parseCommandLine(std::span<char* const> args) {
 }
 
 std::string helpText() {
-  return R"(Usage: mirel-cli [--json] [--timeout SECONDS] COMMAND [ARGUMENTS]
+  std::vector<std::string> maxWords = settingWords(true);
+  maxWords.back() += ',';
+  for (const char* word : {"midiClockSyncEnable.1", "to", ".4", "0-1"}) maxWords.emplace_back(word);
+  return std::string(R"(Usage: mirel-cli [--json] [--timeout SECONDS] COMMAND [ARGUMENTS]
 
 The Mirel Editor's services without a window: finds the Mirel or MirelMax on its USB
 MIDI ports (on Linux through JACK or the ALSA sequencer), waits until it is ready, does
@@ -148,12 +198,8 @@ Commands:
                         time in seconds, direction (in: from the device), meaning, bytes
 
 Keys and values:
-  both models           batteryType 0-2, autoPowerOff 0-1, mixerControlViaMidi 0-1
-                        (0: on), recorderMode 0-1, midiOutMode 0-1, midiChannel 0-15
-  a MirelMax also       usbMixMinus 0-1, midiClockSyncSource 0-2, monitorPoint 0-2,
-                        subOutPoint 0-2, usbAudioIFMode 0-1 (the device then restarts
-                        its USB audio interface), midiClockSyncEnable.1 to .4 0-1
-  the pads              pad1.playMode 0-2, pad1.level 0-59 (49: 0 dB), pad1.midiNote
+)") + helpEntry("both models", settingWords(false)) +
+         helpEntry("a MirelMax also", maxWords) + R"(  the pads              pad1.playMode 0-2, pad1.level 0-59 (49: 0 dB), pad1.midiNote
                         0-127 or none, pad1.file (a file name on the SD card, or none)
                         ... to pad4.*
   the MIDI CC map       cc.1 ...: 0 (not mapped), 1-31, 33-95, 102-119

@@ -4,17 +4,17 @@
 #include <filesystem>
 #include <utility>
 
+#include "cli/results.h"
 #include "cli/setting_keys.h"
 #include "midi_connection/midi_connection.h"
 #include "providers/device/device_initialization_service.h"
+#include "providers/device/problem_texts.h"
 #include "providers/device/parameter/midi/device_port_rule.h"
 #include "providers/device/parameter/midi/midi_device_service.h"
 #include "providers/device/parameter/sd_card_info_service.h"
 #include "providers/device/parameter/sound_pad_file_name_service.h"
-#include "providers/monitor/message_meaning.h"
-#include "providers/snapshot/json_value.h"
 #include "providers/snapshot/snapshot_file.h"
-#include "traffic_log/traffic_line.h"
+#include "json/json_value.h"
 
 namespace cli {
 namespace {
@@ -22,17 +22,12 @@ namespace {
 using midi_connection::Direction;
 using midi_connection::MidiDevice;
 using midi_connection::MidiDeviceInfo;
-using providers::json::Value;
 
-// The texts the editor's main screen shows for the same problems.
-constexpr std::string_view kNoMidiSystem =
-    "No MIDI system answers on this computer. Start a JACK server (or the ALSA sequencer) to connect the Mirel.";
-constexpr std::string_view kMidiPluginMissing =
-    "The editor's MIDI plug-in could not be loaded. Please reinstall the Mirel Editor.";
-constexpr std::string_view kFirmwareTooOld = "Firmware version is too old. Please update the Mirel firmware.";
-constexpr std::string_view kNotAMirel =
-    "The device on the Mirel's ports did not answer as a Mirel. Please check that the Mirel is connected to this "
-    "computer via USB cable.";
+namespace problem_texts = providers::problem_texts;
+
+// When the device is not there: nothing on the Mirel's ports answered as one, or no
+// port of a Mirel at all.
+constexpr std::string_view kNotAMirel = "The device on the Mirel's ports did not answer as a Mirel.";
 constexpr std::string_view kNoDevice =
     "No Mirel found. Please check that the Mirel is connected to this computer via USB cable and switched on.";
 
@@ -47,66 +42,17 @@ std::string seconds(core::Duration d) {
   return text;
 }
 
-Value portList(const std::vector<MidiDevice>& ports, const std::optional<MidiDevice>& device) {
-  Value::Array list;
-  for (const MidiDevice& port : ports) {
-    list.emplace_back(Value::Object{{"name", port.name}, {"device", device && port == *device}});
-  }
-  return Value(std::move(list));
-}
-
-std::string portLines(const std::vector<MidiDevice>& ports, const std::optional<MidiDevice>& device) {
-  std::string text;
-  for (const MidiDevice& port : ports) {
-    text += "  " + port.name + (device && port == *device ? "   (the Mirel)" : "") + "\n";
-  }
-  return ports.empty() ? "  (none)\n" : text;
-}
-
 std::string nameOf(const std::vector<MidiDevice>& ports, const std::string& handleId) {
   const auto it = std::find_if(ports.begin(), ports.end(), [&](const MidiDevice& p) { return p.handleId == handleId; });
   return it == ports.end() ? handleId : it->name;
 }
 
-Value settingJson(const SettingValue& setting) {
-  Value value = setting.isNumber ? Value(std::stoi(setting.value))
-                : setting.value == "none" && (setting.key.ends_with(".file") || setting.key.ends_with(".midiNote"))
-                    ? Value()
-                    : Value(setting.value);
-  return Value::Object{{"key", setting.key}, {"label", setting.label}, {"value", std::move(value)}};
-}
-
-// UTF-8 code points, so that file names with accents line up.
-std::size_t characterCount(std::string_view text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string padded(std::string text, std::size_t width) {
-  const std::size_t characters = characterCount(text);
-  if (characters < width) text.append(width - characters, ' ');
-  return text;
-}
-
-Value stepsJson(const providers::RestorePlan& plan) {
-  Value::Array changes;
-  for (const auto& step : plan.steps) {
-    changes.emplace_back(Value::Object{{"item", step.item}, {"current", step.current}, {"stored", step.stored}});
-  }
-  return Value(std::move(changes));
-}
-
-Value skippedJson(const providers::RestorePlan& plan) {
-  Value::Array skipped;
-  for (const auto& item : plan.skipped) {
-    skipped.emplace_back(Value::Object{
-        {"item", item.item}, {"current", item.current}, {"stored", item.stored}, {"reason", item.reason}});
-  }
-  return Value(std::move(skipped));
-}
-
-std::string stepLine(const providers::RestoreStep& step) {
-  return step.item + ": " + step.current + " -> " + step.stored;
+SdCard sdCardOf(const std::optional<providers::SdCardInfo>& info) {
+  if (!info) return {};
+  const int status = info->remainSend().status();
+  if (status == midi::kSdCardInvalid) return {SdCard::State::invalid, "", "", ""};
+  if (status != midi::kSdCardUsable) return {SdCard::State::none, "", "", ""};
+  return {SdCard::State::usable, info->usageCapacityStr(), info->maxCapacityStr(), info->remainingTimeStr()};
 }
 
 }  // namespace
@@ -203,13 +149,15 @@ void Session::whenReady(std::function<void()> then) {
 
 std::string Session::notReadyText() const {
   using Event = providers::DeviceInitializationEvent;
-  if (linkProblem_ == providers::LinkProblem::midiPluginMissing) return std::string(kMidiPluginMissing);
-  if (linkProblem_ == providers::LinkProblem::noMidiSystem) return std::string(kNoMidiSystem);
-  if (lastFailure_ == Event::firmwareTooOldError) return std::string(kFirmwareTooOld);
-  if (lastFailure_ == Event::illigalDeviceError) return std::string(kNotAMirel);
+  if (linkProblem_ == providers::LinkProblem::midiPluginMissing) return oneLine(problem_texts::kMidiPluginMissing);
+  if (linkProblem_ == providers::LinkProblem::noMidiSystem) return oneLine(problem_texts::kNoMidiSystem);
+  if (lastFailure_ == Event::firmwareTooOldError) return oneLine(problem_texts::kFirmwareTooOld);
+  if (lastFailure_ == Event::illigalDeviceError) {
+    return std::string(kNotAMirel) + " " + problem_texts::kCheckTheCable;
+  }
   if (services_.get<providers::MidiDeviceService>().connectedDevice().value()) {
-    return "The Mirel was found but did not get ready within " + seconds(options_.timeout) +
-           " s. Reconnect the USB cable or restart the Mirel.";
+    return "The Mirel was found but did not get ready within " + seconds(options_.timeout) + " s. " +
+           problem_texts::kReconnect;
   }
   return std::string(kNoDevice);
 }
@@ -225,96 +173,56 @@ void Session::capture(std::function<void(const providers::Snapshot&)> then) {
 
 // --- the commands ----------------------------------------------------------------------
 
+template <typename Result>
+void Session::report(const Result& result) {
+  print(options_.json ? json::write(toJson(result)) : text(result));
+}
+
 void Session::ports() {
   const auto& midi = services_.get<midi_connection::MidiConnection>();
   using Lists = std::pair<std::vector<MidiDevice>, std::vector<MidiDevice>>;
   work_ = core::both(midi.getMidiDevices(Direction::input), midi.getMidiDevices(Direction::output))
               .timeout(options_.timeout)
-              .listen(
-                  [this](const Lists& lists) {
-                    const auto& [inputs, outputs] = lists;
-                    const auto [input, output] = providers::findEditorPorts(inputs, outputs);
-                    const bool found = input && output;
-                    // Ports of a Mirel whose names do not say which is its editor port:
-                    // the editor (and every other command) asks them for the identity.
-                    const auto asked = found ? std::vector<MidiDeviceInfo>{} : providers::identityCandidates(inputs, outputs);
-                    if (options_.json) {
-                      Value device = found ? Value(Value::Object{{"input", input->name}, {"output", output->name}})
-                                           : Value();
-                      Value::Array toAsk;
-                      for (const auto& pair : asked)
-                        toAsk.push_back(Value::Object{{"input", nameOf(inputs, pair.inputHandleId)},
-                                                      {"output", nameOf(outputs, pair.outputHandleId)}});
-                      print(providers::json::write(Value::Object{{"inputs", portList(inputs, input)},
-                                                                 {"outputs", portList(outputs, output)},
-                                                                 {"device", std::move(device)},
-                                                                 {"askedForIdentity", std::move(toAsk)}}));
-                    } else {
-                      std::string toAsk;
-                      for (const auto& pair : asked)
-                        toAsk += "  " + nameOf(inputs, pair.inputHandleId) + " / " + nameOf(outputs, pair.outputHandleId) + "\n";
-                      print("MIDI inputs (from devices):\n" + portLines(inputs, input) +
-                            "MIDI outputs (to devices):\n" + portLines(outputs, output) +
-                            (found ? "The Mirel: " + input->name + " / " + output->name + "\n" : "") +
-                            (asked.empty() ? ""
-                                           : "A Mirel whose port names do not say which is its editor port; these are "
-                                             "asked who they are when connecting (mirel-cli info):\n" + toAsk));
-                    }
-                    if (found) return done();
-                    if (!inputs.empty() || !outputs.empty()) return fail(kExitNoDevice, std::string(kNoDevice));
-                    // No port at all: say whether a MIDI system answers, as the main screen does.
-                    work_ = services_.get<midi_connection::MidiConnection>().getMidiSystems().listen(
-                        [this](const std::vector<std::string>& systems) {
-                          fail(kExitNoDevice, std::string(systems.empty() ? kNoMidiSystem : kNoDevice));
-                        },
-                        [this](const core::Error&) { fail(kExitNoDevice, std::string(kNoDevice)); });
-                  },
-                  [this](const core::Error&) { fail(kExitNoDevice, std::string(kNoMidiSystem)); });
+              .listen([this](const Lists& lists) { listed(lists.first, lists.second); },
+                      [this](const core::Error&) { fail(kExitNoDevice, oneLine(problem_texts::kNoMidiSystem)); });
+}
+
+void Session::listed(const std::vector<MidiDevice>& inputs, const std::vector<MidiDevice>& outputs) {
+  const auto [input, output] = providers::findEditorPorts(inputs, outputs);
+  PortsResult result{inputs, outputs, input, output, {}};
+  // Ports of a Mirel whose names do not say which is its editor port: the editor (and
+  // every other command) asks them for the identity.
+  if (!result.found()) {
+    for (const MidiDeviceInfo& pair : providers::identityCandidates(inputs, outputs)) {
+      result.askedForIdentity.push_back({nameOf(inputs, pair.inputHandleId), nameOf(outputs, pair.outputHandleId)});
+    }
+  }
+  report(result);
+  if (result.found()) return done();
+  if (!inputs.empty() || !outputs.empty()) return fail(kExitNoDevice, std::string(kNoDevice));
+  // No port at all: say whether a MIDI system answers, as the main screen does.
+  work_ = services_.get<midi_connection::MidiConnection>().getMidiSystems().listen(
+      [this](const std::vector<std::string>& systems) {
+        fail(kExitNoDevice, systems.empty() ? oneLine(problem_texts::kNoMidiSystem) : std::string(kNoDevice));
+      },
+      [this](const core::Error&) { fail(kExitNoDevice, std::string(kNoDevice)); });
 }
 
 void Session::info() {
   whenReady([this] {
     const auto& initialization = services_.get<providers::DeviceInitializationService>();
-    const std::string model(providers::modelName(initialization.deviceType().value()));
-    const std::string firmware = initialization.deviceVersion().value().value_or("");
-    const auto sdCard = services_.get<providers::SdCardInfoService>().sdCardInfo().value();
+    InfoResult result;
+    result.model = providers::modelName(initialization.deviceType().value());
+    result.firmware = initialization.deviceVersion().value().value_or("");
+    result.sdCard = sdCardOf(services_.get<providers::SdCardInfoService>().sdCardInfo().value());
     const auto pair = services_.get<providers::MidiDeviceService>().connectedDevice().value();
     const auto& midi = services_.get<midi_connection::MidiConnection>();
     using Lists = std::pair<std::vector<MidiDevice>, std::vector<MidiDevice>>;
     work_ = core::both(midi.getMidiDevices(Direction::input), midi.getMidiDevices(Direction::output))
                 .listen(
-                    [=, this](const Lists& lists) {
-                      const std::string input = pair ? nameOf(lists.first, pair->inputHandleId) : "";
-                      const std::string output = pair ? nameOf(lists.second, pair->outputHandleId) : "";
-                      const int status = sdCard ? sdCard->remainSend().status() : -1;
-                      const std::string state = !sdCard                            ? "unknown"
-                                                : status == midi::kSdCardUsable  ? "usable"
-                                                : status == midi::kSdCardInvalid ? "invalid"
-                                                                                 : "none";
-                      const bool usable = status == midi::kSdCardUsable;
-                      if (options_.json) {
-                        Value card = Value::Object{{"state", state}};
-                        if (usable) {
-                          card = Value::Object{{"state", state},
-                                               {"used", sdCard->usageCapacityStr()},
-                                               {"capacity", sdCard->maxCapacityStr()},
-                                               {"remainingRecordingTime", sdCard->remainingTimeStr()}};
-                        }
-                        print(providers::json::write(Value::Object{{"model", model},
-                                                                   {"firmware", firmware},
-                                                                   {"input", input},
-                                                                   {"output", output},
-                                                                   {"sdCard", std::move(card)}}));
-                      } else {
-                        std::string card = state == "usable"    ? sdCard->usageCapacityStr() + " / " +
-                                                                   sdCard->maxCapacityStr() + " used, " +
-                                                                   sdCard->remainingTimeStr() + " of recording left"
-                                           : state == "invalid" ? "Invalid SD Card"
-                                           : state == "none"    ? "No SD Card"
-                                                                : "unknown";
-                        print("Model:     " + model + "\nFirmware:  " + firmware + "\nPorts:     " + input + " / " +
-                              output + "\nSD card:   " + card + "\n");
-                      }
+                    [this, result, pair](const Lists& lists) mutable {
+                      if (pair) result.ports = {nameOf(lists.first, pair->inputHandleId), nameOf(lists.second, pair->outputHandleId)};
+                      report(result);
                       done();
                     },
                     [this](const core::Error& e) { fail(kExitDeviceFailed, e.message); });
@@ -326,33 +234,17 @@ void Session::get() {
       options_.arguments.empty() ? std::nullopt : std::optional<std::string>(options_.arguments[0]);
   whenReady([this, key] {
     capture([this, key](const providers::Snapshot& snapshot) {
-      std::vector<SettingValue> values = settingValues(snapshot);
-      if (key) {
-        const auto it = std::find_if(values.begin(), values.end(), [&](const SettingValue& v) { return v.key == *key; });
-        if (it == values.end()) {
-          return fail(kExitUsage, "The " + std::string(providers::modelName(snapshot.model)) + " has no setting \"" +
-                                      *key + "\". \"mirel-cli get\" lists every key.");
-        }
-        print(options_.json ? providers::json::write(settingJson(*it)) : it->value + "\n");
+      SettingsResult all{std::string(providers::modelName(snapshot.model)), snapshot.firmware, settingValues(snapshot)};
+      if (!key) {
+        report(all);
         return done();
       }
-      if (options_.json) {
-        Value::Array list;
-        for (const auto& v : values) list.push_back(settingJson(v));
-        print(providers::json::write(Value::Object{{"model", std::string(providers::modelName(snapshot.model))},
-                                                   {"firmware", snapshot.firmware},
-                                                   {"settings", Value(std::move(list))}}));
-      } else {
-        std::size_t keyWidth = 0;
-        std::size_t valueWidth = 0;
-        for (const auto& v : values) {
-          keyWidth = std::max(keyWidth, v.key.size());
-          valueWidth = std::max(valueWidth, characterCount(v.value));
-        }
-        std::string text;
-        for (const auto& v : values) text += padded(v.key, keyWidth + 2) + padded(v.value, valueWidth + 2) + v.label + "\n";
-        print(text);
+      const auto it = std::find_if(all.settings.begin(), all.settings.end(),
+                                   [&](const SettingValue& v) { return v.key == *key; });
+      if (it == all.settings.end()) {
+        return fail(kExitUsage, "The " + all.model + " has no setting \"" + *key + "\". \"mirel-cli get\" lists every key.");
       }
+      report(SettingResult{*it});
       done();
     });
   });
@@ -383,18 +275,15 @@ void Session::set() {
         const auto& skipped = planned.plan->skipped.front();
         return fail(kExitUsage, "\"" + skipped.stored + "\" is not on the SD card (" + skipped.item + "). Nothing was changed.");
       }
-      const auto report = [this, key, value, wanted] {
-        const auto values = settingValues(wanted);
-        const auto it = std::find_if(values.begin(), values.end(), [&](const SettingValue& v) { return v.key == key; });
-        if (options_.json) {
-          print(providers::json::write(settingJson(*it)));
-        } else {
-          print(it->label + " (" + key + ") is " + value + ".\n");
-        }
+      const auto values = settingValues(wanted);
+      const auto it = std::find_if(values.begin(), values.end(), [&](const SettingValue& v) { return v.key == key; });
+      const SetResult result{*it, value};
+      const auto finished = [this, result] {
+        report(result);
         done();
       };
-      if (planned.plan->steps.empty()) return report();
-      apply(*planned.plan, report);
+      if (planned.plan->steps.empty()) return finished();
+      apply(*planned.plan, finished);
     });
   });
 }
@@ -408,12 +297,7 @@ void Session::backup() {
   whenReady([this, path] {
     capture([this, path](const providers::Snapshot& snapshot) {
       if (const auto error = providers::writeSnapshotFile(path, snapshot)) return fail(kExitFileFailed, error->message);
-      const std::string model(providers::modelName(snapshot.model));
-      if (options_.json) {
-        print(providers::json::write(Value::Object{{"file", path}, {"model", model}, {"firmware", snapshot.firmware}}));
-      } else {
-        print("The " + model + "'s settings were saved to " + path + ".\n");
-      }
+      report(BackupResult{path, std::string(providers::modelName(snapshot.model)), snapshot.firmware});
       done();
     });
   });
@@ -431,39 +315,16 @@ void Session::restore() {
           if (!planned.plan) return fail(kExitFileFailed, planned.error.value_or("The device's state is unknown."));
           const providers::RestorePlan plan = *planned.plan;
           if (options_.dryRun || plan.steps.empty()) {
-            printPlan(plan);
+            report(PlanResult{plan, options_.dryRun});
             return done();
           }
           apply(plan, [this, plan] {
-            if (options_.json) {
-              print(providers::json::write(Value::Object{
-                  {"applied", stepsJson(plan)}, {"skipped", skippedJson(plan)}}));
-            } else {
-              std::string text = "Restore complete: " + std::to_string(plan.steps.size()) + " change" +
-                                 (plan.steps.size() == 1 ? "" : "s") + " applied.\n";
-              for (const auto& item : plan.skipped) text += "Left as it is: " + item.item + " (" + item.reason + ")\n";
-              print(text);
-            }
+            report(RestoredResult{plan});
             done();
           });
         },
         [this](const core::Error& e) { fail(kExitDeviceFailed, e.message); });
   });
-}
-
-void Session::printPlan(const providers::RestorePlan& plan) {
-  if (options_.json) {
-    print(providers::json::write(Value::Object{{"changes", stepsJson(plan)}, {"skipped", skippedJson(plan)}}));
-    return;
-  }
-  if (plan.empty()) return print("The device already holds every setting of this snapshot.\n");
-  std::string text = std::to_string(plan.steps.size()) + " change" + (plan.steps.size() == 1 ? "" : "s") +
-                     (options_.dryRun ? " would be sent" : " to send") + ":\n";
-  for (const auto& step : plan.steps) text += "  " + stepLine(step) + "\n";
-  for (const auto& item : plan.skipped) {
-    text += "Left as it is: " + item.item + ": " + item.current + " -> " + item.stored + " (" + item.reason + ")\n";
-  }
-  print(text);
 }
 
 void Session::apply(const providers::RestorePlan& plan, std::function<void()> done) {
@@ -524,36 +385,6 @@ int exitCodeOf(providers::AddFileFailure failure) {
   return kExitDeviceFailed;
 }
 
-Value addFileJson(const providers::AddFileOutcome& outcome) {
-  Value::Object result{{"added", outcome.added},
-                       {"pad", outcome.pad + 1},
-                       {"file", outcome.cardName},
-                       {"folder", providers::padFolder(outcome.pad)},
-                       {"replaced", outcome.replaced}};
-  if (outcome.input) {
-    result.emplace_back("source", Value::Object{{"format", outcome.input->format},
-                                                {"sampleRate", outcome.input->sampleRate},
-                                                {"channels", outcome.input->channels},
-                                                {"bits", outcome.input->bits}});
-    result.emplace_back("converted", Value::Object{{"sampleRate", sound_file::kDeviceSampleRate},
-                                                   {"channels", outcome.output.channels},
-                                                   {"bits", outcome.output.bits},
-                                                   {"frames", static_cast<std::int64_t>(outcome.output.frames)},
-                                                   {"bytes", static_cast<std::int64_t>(outcome.output.bytes)},
-                                                   {"resampled", outcome.output.resample}});
-  }
-  Value::Array warnings;
-  for (const auto& w : outcome.warnings) warnings.emplace_back(w);
-  result.emplace_back("warnings", Value(std::move(warnings)));
-  if (!outcome.added) {
-    result.emplace_back("failure", providers::failureName(outcome.failure));
-    result.emplace_back("message", outcome.message);
-    result.emplace_back("advice", outcome.advice);
-    result.emplace_back("stillInFileTransferMode", outcome.stillInFileTransferMode);
-  }
-  return Value(std::move(result));
-}
-
 }  // namespace
 
 void Session::addFile() {
@@ -608,15 +439,8 @@ void Session::showAddProgress(const providers::AddFileProgress& progress) {
 
 void Session::addFileFinished(const providers::AddFileOutcome& outcome) {
   for (const auto& warning : outcome.warnings) std::fputs(("mirel-cli: " + warning + "\n").c_str(), output_.err);
-  if (options_.json) print(providers::json::write(addFileJson(outcome)));
-  if (outcome.added) {
-    if (!options_.json) {
-      print(outcome.message + " (" + providers::padFolder(outcome.pad) + "/" + outcome.cardName + ", 48 kHz, " +
-            std::to_string(outcome.output.bits) + "-bit, " + (outcome.output.channels == 1 ? "mono" : "stereo") +
-            (outcome.replaced ? ", replaced" : "") + ")\n");
-    }
-    return done();
-  }
+  report(AddFileResult{outcome});
+  if (outcome.added) return done();
   std::string message = outcome.message;
   if (!outcome.advice.empty()) message += " " + outcome.advice;
   if (outcome.failure == providers::AddFileFailure::cancelled) {
@@ -651,19 +475,11 @@ void Session::monitor() {
 
 void Session::printNewTraffic() {
   if (record_->entries().empty()) return;
-  std::string text;
-  for (const monitor::TrafficEntry& entry : record_->entries()) {
-    if (options_.json) {
-      text += traffic_log::trafficLine(entry.t, entry.direction, entry.bytes) + "\n";
-    } else {
-      text += padded(monitor::timeText(entry.t), 10) +
-              (entry.direction == traffic_log::Direction::in ? "in   " : "out  ") + monitor::describeBlock(entry.bytes) +
-              "\n          " + traffic_log::hexText(entry.bytes) + (entry.truncated ? " …" : "") + "\n";
-    }
-  }
+  std::string lines;
+  for (const monitor::TrafficEntry& entry : record_->entries()) lines += options_.json ? logLine(entry) : text(entry);
   // Printed once: the record holds only what is still to print.
   record_->clear();
-  print(text);
+  print(lines);
 }
 
 }  // namespace cli

@@ -5,10 +5,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "core/service_container.h"
 #include "core/subscription.h"
+#include "midi_connection/midi_types.h"
 #include "providers/device/device_initialization_event.h"
 #include "providers/device/parameter/midi/link_check_service.h"
 #include "providers/monitor/traffic_record.h"
@@ -70,10 +72,15 @@ class Session {
   void whenReady(std::function<void()> then);
   std::string notReadyText() const;
   void capture(std::function<void(const providers::Snapshot&)> then);
-  void printPlan(const providers::RestorePlan& plan);
+  // The ports as listed: writes them, then finds the Mirel's or says why it is not there.
+  void listed(const std::vector<midi_connection::MidiDevice>& inputs,
+              const std::vector<midi_connection::MidiDevice>& outputs);
   void apply(const providers::RestorePlan& plan, std::function<void()> done);
   void printNewTraffic();
 
+  // Writes a command's result (results.h) as text, or as JSON with --json.
+  template <typename Result>
+  void report(const Result& result);
   void print(const std::string& text);
   void fail(int code, const std::string& message);
   void done();

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "constants/midi_cc_number_table.h"
+#include "models/parameter/setting_table.h"
 #include "providers/snapshot/value_ranges.h"
 
 namespace cli {
@@ -76,24 +77,32 @@ std::vector<Slot> slotsOf(const Snapshot& snapshot) {
         },
         [key](Snapshot& s) -> int& { return s.settings[key]; }));
   }
+  using parameter::ChannelSetting;
+  const auto* clockSync = parameter::findSettingDefinition(ChannelSetting::midiClockSyncEnable.parameterType());
   if (isMax) {
     for (std::size_t ch = 0; ch < providers::kSnapshotClockChannelCount; ++ch) {
-      const std::string n = std::to_string(ch + 1);
       slots.push_back(numberSlot(
-          "midiClockSyncEnable." + n, "MIDI clock sync " + n, providers::kOnOffRange,
+          "midiClockSyncEnable." + std::to_string(ch + 1), parameter::settingLabel(*clockSync, static_cast<int>(ch)),
+          providers::channelSettingRange(ChannelSetting::midiClockSyncEnable),
           [ch](const Snapshot& s) { return valueAt(s.midiClockSyncEnable, ch); },
           [ch](Snapshot& s) -> int& { return grownTo(s.midiClockSyncEnable, ch); }));
     }
   }
+  const auto* playMode = parameter::findSettingDefinition(ChannelSetting::soundPadPlayMode.parameterType());
+  const auto* level = parameter::findSettingDefinition(ChannelSetting::soundPadLevel.parameterType());
   for (std::size_t pad = 0; pad < providers::kSnapshotPadCount; ++pad) {
     const std::string n = std::to_string(pad + 1);
     const std::string key = "pad" + n + ".";
     const std::string label = "Pad " + n + " ";
+    const int padNumber = static_cast<int>(pad);
     slots.push_back(numberSlot(
-        key + "playMode", label + "play mode", providers::kPadPlayModeRange, [pad](const Snapshot& s) { return s.pads[pad].playMode; },
+        key + "playMode", parameter::settingLabel(*playMode, padNumber),
+        providers::channelSettingRange(ChannelSetting::soundPadPlayMode),
+        [pad](const Snapshot& s) { return s.pads[pad].playMode; },
         [pad](Snapshot& s) -> int& { return s.pads[pad].playMode; }));
     slots.push_back(numberSlot(
-        key + "level", label + "level", providers::kPadLevelRange, [pad](const Snapshot& s) { return s.pads[pad].level; },
+        key + "level", parameter::settingLabel(*level, padNumber), providers::channelSettingRange(ChannelSetting::soundPadLevel),
+        [pad](const Snapshot& s) { return s.pads[pad].level; },
         [pad](Snapshot& s) -> int& { return s.pads[pad].level; }));
     slots.push_back(Slot{key + "midiNote", label + "MIDI note", Kind::noteOrNone, providers::kMidiNoteRange.min, providers::kMidiNoteRange.max,
                          [pad](const Snapshot& s) {

@@ -15,12 +15,13 @@
 #include <sstream>
 
 #include "e2e/editor_rig.h"
-#include "providers/snapshot/json_value.h"
+#include "models/parameter/setting_table.h"
+#include "json/json_value.h"
 
 namespace e2e {
 namespace {
 
-using providers::json::Value;
+using json::Value;
 
 struct CliRun {
   std::optional<int> code;  // none: it did not end in time
@@ -36,7 +37,7 @@ std::string fileText(const std::string& path) {
 }
 
 Value parsed(const std::string& text) {
-  auto result = providers::json::parse(text);
+  auto result = json::parse(text);
   EXPECT_TRUE(result.value) << result.error << " in:\n" << text;
   return result.value.value_or(Value());
 }
@@ -184,8 +185,10 @@ TEST_F(CliAndDevice, BacksUpAndRestoresWhatChanged) {
   const auto& changes = *plan.find("changes")->asArray();
   ASSERT_EQ(changes.size(), 1u) << dryRun.out;
   EXPECT_EQ(textAt(changes[0], "item"), "Battery type");
-  EXPECT_EQ(textAt(changes[0], "current"), std::to_string(changed));
-  EXPECT_EQ(textAt(changes[0], "stored"), std::to_string(saved));
+  // The values as the panel names them: "Lithium", "Alkaline".
+  const auto& batteryType = *parameter::findSettingDefinition(parameter::ParameterType::batteryType);
+  EXPECT_EQ(textAt(changes[0], "current"), parameter::settingValueText(batteryType, static_cast<int>(changed)));
+  EXPECT_EQ(textAt(changes[0], "stored"), parameter::settingValueText(batteryType, static_cast<int>(saved)));
   EXPECT_EQ(simSettings("batteryType"), std::vector<std::string>{changedLine});
 
   const CliRun restore = cli({"restore", file});

@@ -129,11 +129,15 @@ std::optional<StreamHandlerError> MessageStreamHandler::onCancel(const Value& /*
 
 void MessageStreamHandler::OnMessage(MidiDeviceManager& manager, SinkSlot& sink, const std::string& handleId) {
   sink.withSink([&](plugin_sdk::EventSink& listener) {
-    // The block belongs to the driver's buffer; the event carries a copy of its own.
+    // The block belongs to the driver's buffer; the event carries a copy of its own,
+    // moved into the event (a braced list of the map's entries would copy it again).
     std::optional<std::vector<std::uint8_t>> block = manager.GetReceivedData(handleId);
     if (!block) return;  // the port closed meanwhile: the block is dropped
-    listener.success(
-        Value(ValueMap{{Value(kHandleIdKey), Value(handleId)}, {Value(kMsgKey), Value(std::move(*block))}}));
+    ValueMap event;
+    event.reserve(2);
+    event.emplace_back(Value(kHandleIdKey), Value(handleId));
+    event.emplace_back(Value(kMsgKey), Value(std::move(*block)));
+    listener.success(Value(std::move(event)));
   });
 }
 

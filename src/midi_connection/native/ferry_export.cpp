@@ -7,7 +7,7 @@
 #if defined(_WIN32)
 #include "midi_connection/native/backends/winmm/winmm_backend.h"
 #else
-#include "midi_connection/native/backends/rtmidi/rtmidi_backend.h"
+#include "midi_connection/native/backends/linux/linux_backend.h"
 #endif
 
 extern "C" MIREL_PLUGIN_EXPORT void FerryCApiRegisterWithRegistrar(MirelPluginRegistrarRef registrar) {
@@ -20,7 +20,7 @@ extern "C" MIREL_PLUGIN_EXPORT void FerryCApiRegisterWithRegistrar(MirelPluginRe
     midi_connection::Ferry::RegisterWithRegistrar(*wrapper, midi_connection::winmm::makeWinmmBackend(),
                                                   midi_connection::winmm::makeWinmmWatchTimer());
 #else
-    midi_connection::Ferry::RegisterWithRegistrar(*wrapper, midi_connection::rtmidi_backend::makeRtMidiBackend());
+    midi_connection::Ferry::RegisterWithRegistrar(*wrapper, midi_connection::linux_backend::makeLinuxBackend());
 #endif
   } catch (...) {
   }

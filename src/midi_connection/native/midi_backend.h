@@ -1,7 +1,7 @@
 #pragma once
 
 // The narrow interface between MidiDeviceManager and the operating system's MIDI
-// service. One implementation per platform (backends/rtmidi, backends/winmm) and an
+// service. One implementation per platform (backends/linux, backends/winmm) and an
 // in-process one for tests (backends/fake).
 //
 // Threads: every function here is called on the thread the manager lives on (the

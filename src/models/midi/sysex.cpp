@@ -1,5 +1,7 @@
 #include "models/midi/sysex.h"
 
+#include <algorithm>
+
 namespace midi {
 
 namespace SysEx {
@@ -45,18 +47,19 @@ bool isSysExMsg(const Message& message) {
 namespace MidiUtil {
 
 std::vector<std::uint8_t> decode7bitData(std::span<const int> encoded) {
-  std::vector<std::uint8_t> decoded;
-  decoded.reserve(encoded.size() - (encoded.size() + 7) / 8);
-  unsigned header = 0;
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    const unsigned byte = static_cast<unsigned>(encoded[i]) & 0xFFu;
-    const std::size_t k = i % 8;
-    if (k == 0) {
-      header = byte;
-      continue;
+  // Groups of a header byte and up to 7 data bytes; the k-th data byte of a group takes
+  // header bit (7 − k) as its bit 7. Written in place, group by group: every file name
+  // and dump the device sends comes through here.
+  const std::size_t groups = (encoded.size() + 7) / 8;
+  std::vector<std::uint8_t> decoded(encoded.size() - groups);
+  std::uint8_t* out = decoded.data();
+  for (std::size_t first = 0; first < encoded.size(); first += 8) {
+    const unsigned header = static_cast<unsigned>(encoded[first]) & 0xFFu;
+    const std::size_t count = std::min<std::size_t>(8, encoded.size() - first);
+    for (std::size_t k = 1; k < count; ++k) {
+      const unsigned byte = static_cast<unsigned>(encoded[first + k]) & 0xFFu;
+      *out++ = static_cast<std::uint8_t>(((header << k) & 0x80u) | byte);
     }
-    // The k-th data byte of a group takes header bit (7 − k) as its bit 7.
-    decoded.push_back(static_cast<std::uint8_t>(((header << k) & 0x80u) | byte));
   }
   return decoded;
 }

@@ -5,6 +5,7 @@
 #include "models/midi/identity.h"
 #include "models/midi/sysex.h"
 #include "models/parameter/message_reading.h"
+#include "models/parameter/setting_table.h"
 
 namespace parameter {
 
@@ -13,17 +14,7 @@ namespace {
 constexpr std::size_t kCountLowOffset = 5;
 constexpr std::size_t kCountHighOffset = 6;
 
-// Where a model's dump keeps each field (message offsets).
-struct Layout {
-  midi::DeviceType model;
-  std::size_t minMessageSize;
-  int minCount;
-  std::size_t soundPadState;
-  std::size_t midiCcNumber;
-  std::size_t soundPadMidiNote;  // notes; the not-mapped flags follow 4 bytes later
-  std::size_t efxParam;
-  std::size_t auxPrePost;
-};
+using Layout = GlobalSettingDumpLayout;
 
 constexpr Layout kMirel{midi::DeviceType::mirel, 139, 131, 19, 26, 92, 100, 120};
 constexpr Layout kMirelMax{midi::DeviceType::mirelMax, 182, 174, 26, 33, 127, 135, 157};
@@ -34,38 +25,21 @@ struct SettingField {
   std::string key;
 };
 
-void addField(std::vector<SettingField>& fields, std::size_t offset, ParameterType type,
-              std::optional<int> channel = std::nullopt) {
-  fields.push_back({offset, ParameterTypeExt::getGlobalSettingKey(type, channel)});
-}
-
+// Every setting the setting table places in the layout's dump, each channel of a
+// per-channel setting at the offset after the one before.
 std::vector<SettingField> makeSettingFields(const Layout& layout) {
-  const bool max = layout.model == midi::DeviceType::mirelMax;
-  // On a MirelMax everything from the pad play modes to the MIDI CC table lies 7 later.
-  const std::size_t shift = max ? 7 : 0;
   std::vector<SettingField> fields;
-  addField(fields, 7, ParameterType::batteryType);
-  addField(fields, 8, ParameterType::autoPowerOff);
-  addField(fields, 9, ParameterType::mixerControlViaMidi);
-  addField(fields, 10, ParameterType::recorderMode);
-  for (int pad = 0; pad < 4; ++pad) {
-    const auto p = static_cast<std::size_t>(pad);
-    addField(fields, 11 + shift + p, ParameterType::soundPadPlayMode, pad);
-    addField(fields, 15 + shift + p, ParameterType::soundPadLevel, pad);
-  }
-  addField(fields, 23 + shift, ParameterType::sdCardReaderMode);
-  addField(fields, 24 + shift, ParameterType::midiOutMode);
-  addField(fields, 25 + shift, ParameterType::midiChannel);
-  if (max) {
-    addField(fields, 11, ParameterType::usbAudioIFMode);
-    addField(fields, 12, ParameterType::usbMixMinus);
-    addField(fields, 13, ParameterType::midiClockSyncSource);
-    for (int channel = 0; channel < 4; ++channel) {
-      addField(fields, 14 + static_cast<std::size_t>(channel), ParameterType::midiClockSyncEnable,
-               channel);
+  for (const SettingDefinition& setting : settingTable()) {
+    const auto offset = dumpOffset(setting, layout.model);
+    if (!offset) continue;
+    const auto at = static_cast<std::size_t>(*offset);
+    if (setting.channels == 0) {
+      fields.push_back({at, ParameterTypeExt::getGlobalSettingKey(setting.type)});
+      continue;
     }
-    addField(fields, 155, ParameterType::monitorPoint);
-    addField(fields, 156, ParameterType::subOutPoint);
+    for (int channel = 0; channel < setting.channels; ++channel)
+      fields.push_back(
+          {at + static_cast<std::size_t>(channel), ParameterTypeExt::getGlobalSettingKey(setting.type, channel)});
   }
   return fields;
 }
@@ -168,6 +142,10 @@ std::optional<int> GlobalSettingDump::setting(ParameterType type, std::optional<
   const auto it = settings_.find(ParameterTypeExt::getGlobalSettingKey(type, channel));
   if (it == settings_.end()) return std::nullopt;
   return it->second;
+}
+
+const GlobalSettingDumpLayout& globalSettingDumpLayout(midi::DeviceType model) {
+  return model == midi::DeviceType::mirelMax ? kMirelMax : kMirel;
 }
 
 midi::Message buildGlobalSettingDumpReq() {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "models/midi/identity.h"
 #include "models/midi/message.h"
 #include "models/parameter/parameter_type.h"
 
@@ -64,6 +65,21 @@ class GlobalSettingDump {
   std::array<int, 10> efxParams_;
   std::array<std::vector<int>, 3> auxPrePost_;
 };
+
+// Where a model's dump keeps each field that is no setting of the setting table (whose
+// offsets are the table's): message offsets. The MIDI note's not-mapped flags follow the
+// notes 4 bytes later; the closing 0xF7 of a dump of the minimum size is its last byte.
+struct GlobalSettingDumpLayout {
+  midi::DeviceType model;
+  std::size_t minMessageSize;
+  int minCount;
+  std::size_t soundPadState;
+  std::size_t midiCcNumber;
+  std::size_t soundPadMidiNote;
+  std::size_t efxParam;
+  std::size_t auxPrePost;
+};
+const GlobalSettingDumpLayout& globalSettingDumpLayout(midi::DeviceType model);
 
 // The request F0 52 00 00 2B F7.
 midi::Message buildGlobalSettingDumpReq();

@@ -67,48 +67,36 @@ Parsed parseAuxPrePostData(Data data) {
   return AuxPrePostData(data[0], data[1], data[2]);
 }
 
+// Every layout is handled here once; the switch names each DataLayout, so a layout
+// added to the table without a parser does not compile (-Wswitch). Which types are
+// parsed at all is the table's `received` column.
 Parsed parseParameterChangeData(ParameterType type, Data data) {
-  switch (type.index()) {
-    case ParameterType::dateTime.index():
+  if (!type.parsedWhenReceived()) return std::nullopt;
+  switch (type.dataLayout()) {
+    case DataLayout::dateTime:
       return parseDateTimeData(data);
-    case ParameterType::batteryType.index():
-    case ParameterType::autoPowerOff.index():
-    case ParameterType::mixerControlViaMidi.index():
-    case ParameterType::recorderMode.index():
-    case ParameterType::sdCardReaderMode.index():
-    case ParameterType::midiOutMode.index():
-    case ParameterType::midiChannel.index():
-    case ParameterType::error.index():
-    case ParameterType::usbMixMinus.index():
-    case ParameterType::midiClockSyncSource.index():
-    case ParameterType::usbAudioIFMode.index():
-    case ParameterType::monitorPoint.index():
-    case ParameterType::subOutPoint.index():
-    case ParameterType::sdCardQuickTest.index():
-    case ParameterType::sdCardFullTest.index():
+    case DataLayout::commonSetting:
       return parseCommonSettingData(data);
-    case ParameterType::soundPadAssignFileName.index():
+    case DataLayout::soundPadAssignFileName:
       return parseSoundPadAssignFileNameData(data);
-    case ParameterType::soundPadPlayMode.index():
-    case ParameterType::soundPadLevel.index():
-    case ParameterType::soundPadPlayBtn.index():
-    case ParameterType::midiClockSyncEnable.index():
+    case DataLayout::channelSetting:
       return parseChannelSettingData(data);
-    case ParameterType::factoryReset.index():
-    case ParameterType::keepAlive.index():
+    case DataLayout::commonCommand:
       return CommonCommandData();
-    case ParameterType::midiCCNumber.index():
+    case DataLayout::midiCcNumber:
       return parseMidiCCNumberData(data);
-    case ParameterType::soundPadMidiNote.index():
+    case DataLayout::soundPadMidiNote:
       return parseSoundPadMidiNoteData(data);
-    case ParameterType::efxParam.index():
+    case DataLayout::efxParam:
       return parseEfxParamData(data);
-    case ParameterType::auxPrePost.index():
+    case DataLayout::auxPrePost:
       return parseAuxPrePostData(data);
-    default:
-      // appVersion, dialogYesNo, errorRes: the device never sends them as changes.
+    case DataLayout::none:
+    case DataLayout::dialogYesNo:
+      // Only the editor sends a yes/no answer; appVersion and errorRes have no data.
       return std::nullopt;
   }
+  return std::nullopt;
 }
 
 }  // namespace

@@ -9,108 +9,66 @@
 
 namespace parameter {
 
-// Every kind of parameter change, in protocol order. Each value carries its code byte:
-// its position, except errorRes (0x40), which only occurs in acknowledgements and
-// means the device rejected the request. toString() ("ParameterType.<name>") is also
-// the key of the settings table.
+// How the data bytes of a parameter change are laid out: one data class each
+// (parameter_data.h), none for the types that carry no data of their own.
+enum class DataLayout {
+  none,
+  dateTime,
+  commonSetting,
+  channelSetting,
+  commonCommand,
+  soundPadAssignFileName,
+  midiCcNumber,
+  soundPadMidiNote,
+  efxParam,
+  auxPrePost,
+  dialogYesNo,
+};
+
+// What the editor does with a change of a type when the device sends it.
+enum class Received { parsed, ignored };
+
+// The subset that names a parameter type for the services (CommonSetting, …), if any.
+enum class ParameterGroup { none, commonSetting, channelSetting, commonCommand };
+
+// One row of the parameter type table (parameter_types.def).
+struct ParameterTypeRow {
+  std::string_view name;
+  int code;
+  DataLayout data;
+  Received received;
+  ParameterGroup group;
+};
+
+// Every kind of parameter change, in protocol order (parameter_types.def). Each value
+// carries its code byte: its position, except errorRes (0x40), which only occurs in
+// acknowledgements and means the device rejected the request. toString()
+// ("ParameterType.<name>") is also the key of the settings table.
 class ParameterType : public code_table::Enumeration<ParameterType> {
  public:
   static constexpr std::string_view kTypeName = "ParameterType";
-  static constexpr std::array<code_table::Row, 30> kRows{{
-      {"dateTime", 0x00},
-      {"batteryType", 0x01},
-      {"autoPowerOff", 0x02},
-      {"mixerControlViaMidi", 0x03},
-      {"recorderMode", 0x04},
-      {"soundPadAssignFileName", 0x05},
-      {"soundPadPlayMode", 0x06},
-      {"soundPadLevel", 0x07},
-      {"soundPadPlayBtn", 0x08},
-      {"sdCardReaderMode", 0x09},
-      {"factoryReset", 0x0A},
-      {"keepAlive", 0x0B},
-      {"midiOutMode", 0x0C},
-      {"midiChannel", 0x0D},
-      {"midiCCNumber", 0x0E},
-      {"soundPadMidiNote", 0x0F},
-      {"error", 0x10},
-      {"appVersion", 0x11},
-      {"dialogYesNo", 0x12},
-      {"efxParam", 0x13},
-      {"auxPrePost", 0x14},
-      {"usbMixMinus", 0x15},
-      {"midiClockSyncSource", 0x16},
-      {"midiClockSyncEnable", 0x17},
-      {"usbAudioIFMode", 0x18},
-      {"monitorPoint", 0x19},
-      {"subOutPoint", 0x1A},
-      {"sdCardQuickTest", 0x1B},
-      {"sdCardFullTest", 0x1C},
-      {"errorRes", 0x40},
-  }};
+  static constexpr std::array kRows{
+#define MIREL_PARAMETER_TYPE(name, code, data, received, group) \
+  ParameterTypeRow{#name, code, DataLayout::data, Received::received, ParameterGroup::group},
+#include "models/parameter/parameter_types.def"
+#undef MIREL_PARAMETER_TYPE
+  };
 
-  static const ParameterType dateTime;
-  static const ParameterType batteryType;
-  static const ParameterType autoPowerOff;
-  static const ParameterType mixerControlViaMidi;
-  static const ParameterType recorderMode;
-  static const ParameterType soundPadAssignFileName;
-  static const ParameterType soundPadPlayMode;
-  static const ParameterType soundPadLevel;
-  static const ParameterType soundPadPlayBtn;
-  static const ParameterType sdCardReaderMode;
-  static const ParameterType factoryReset;
-  static const ParameterType keepAlive;
-  static const ParameterType midiOutMode;
-  static const ParameterType midiChannel;
-  static const ParameterType midiCCNumber;
-  static const ParameterType soundPadMidiNote;
-  static const ParameterType error;
-  static const ParameterType appVersion;
-  static const ParameterType dialogYesNo;
-  static const ParameterType efxParam;
-  static const ParameterType auxPrePost;
-  static const ParameterType usbMixMinus;
-  static const ParameterType midiClockSyncSource;
-  static const ParameterType midiClockSyncEnable;
-  static const ParameterType usbAudioIFMode;
-  static const ParameterType monitorPoint;
-  static const ParameterType subOutPoint;
-  static const ParameterType sdCardQuickTest;
-  static const ParameterType sdCardFullTest;
-  static const ParameterType errorRes;
+#define MIREL_PARAMETER_TYPE(name, code, data, received, group) static const ParameterType name;
+#include "models/parameter/parameter_types.def"
+#undef MIREL_PARAMETER_TYPE
+
+  // The layout of the type's data bytes.
+  constexpr DataLayout dataLayout() const { return row().data; }
+  // Whether a change of this type from the device is parsed; false: ignored on purpose.
+  constexpr bool parsedWhenReceived() const { return row().received == Received::parsed; }
+  constexpr ParameterGroup group() const { return row().group; }
 };
 
-inline constexpr ParameterType ParameterType::dateTime = named("dateTime");
-inline constexpr ParameterType ParameterType::batteryType = named("batteryType");
-inline constexpr ParameterType ParameterType::autoPowerOff = named("autoPowerOff");
-inline constexpr ParameterType ParameterType::mixerControlViaMidi = named("mixerControlViaMidi");
-inline constexpr ParameterType ParameterType::recorderMode = named("recorderMode");
-inline constexpr ParameterType ParameterType::soundPadAssignFileName = named("soundPadAssignFileName");
-inline constexpr ParameterType ParameterType::soundPadPlayMode = named("soundPadPlayMode");
-inline constexpr ParameterType ParameterType::soundPadLevel = named("soundPadLevel");
-inline constexpr ParameterType ParameterType::soundPadPlayBtn = named("soundPadPlayBtn");
-inline constexpr ParameterType ParameterType::sdCardReaderMode = named("sdCardReaderMode");
-inline constexpr ParameterType ParameterType::factoryReset = named("factoryReset");
-inline constexpr ParameterType ParameterType::keepAlive = named("keepAlive");
-inline constexpr ParameterType ParameterType::midiOutMode = named("midiOutMode");
-inline constexpr ParameterType ParameterType::midiChannel = named("midiChannel");
-inline constexpr ParameterType ParameterType::midiCCNumber = named("midiCCNumber");
-inline constexpr ParameterType ParameterType::soundPadMidiNote = named("soundPadMidiNote");
-inline constexpr ParameterType ParameterType::error = named("error");
-inline constexpr ParameterType ParameterType::appVersion = named("appVersion");
-inline constexpr ParameterType ParameterType::dialogYesNo = named("dialogYesNo");
-inline constexpr ParameterType ParameterType::efxParam = named("efxParam");
-inline constexpr ParameterType ParameterType::auxPrePost = named("auxPrePost");
-inline constexpr ParameterType ParameterType::usbMixMinus = named("usbMixMinus");
-inline constexpr ParameterType ParameterType::midiClockSyncSource = named("midiClockSyncSource");
-inline constexpr ParameterType ParameterType::midiClockSyncEnable = named("midiClockSyncEnable");
-inline constexpr ParameterType ParameterType::usbAudioIFMode = named("usbAudioIFMode");
-inline constexpr ParameterType ParameterType::monitorPoint = named("monitorPoint");
-inline constexpr ParameterType ParameterType::subOutPoint = named("subOutPoint");
-inline constexpr ParameterType ParameterType::sdCardQuickTest = named("sdCardQuickTest");
-inline constexpr ParameterType ParameterType::sdCardFullTest = named("sdCardFullTest");
-inline constexpr ParameterType ParameterType::errorRes = named("errorRes");
+#define MIREL_PARAMETER_TYPE(name, code, data, received, group) \
+  inline constexpr ParameterType ParameterType::name = named(#name);
+#include "models/parameter/parameter_types.def"
+#undef MIREL_PARAMETER_TYPE
 
 // The answer options of the device's yes/no questions.
 class DialogYesNoOption : public code_table::Enumeration<DialogYesNoOption> {
@@ -131,98 +89,41 @@ inline constexpr DialogYesNoOption DialogYesNoOption::no = named("no");
 inline constexpr DialogYesNoOption DialogYesNoOption::yes = named("yes");
 inline constexpr DialogYesNoOption DialogYesNoOption::others = named("others");
 
-// The one-byte settings the settings services change by name; each names the
-// parameter type of the same name. (recorderMode and sdCardReaderMode are changed by
-// their own services and are not here.) from() looks up by the parameter type's code.
-class CommonSetting : public code_table::Enumeration<CommonSetting> {
- public:
-  static constexpr std::string_view kTypeName = "CommonSetting";
-  static constexpr std::array<ParameterType, 12> kRows{
-      ParameterType::batteryType,
-      ParameterType::autoPowerOff,
-      ParameterType::mixerControlViaMidi,
-      ParameterType::midiOutMode,
-      ParameterType::midiChannel,
-      ParameterType::usbMixMinus,
-      ParameterType::midiClockSyncSource,
-      ParameterType::usbAudioIFMode,
-      ParameterType::monitorPoint,
-      ParameterType::subOutPoint,
-      ParameterType::sdCardQuickTest,
-      ParameterType::sdCardFullTest,
-  };
+// The subsets through which the services name parameter types: each value names the
+// parameter type of the same name, and from() looks up by that type's code. Their rows
+// are the types whose group column in parameter_types.def names the subset;
+// MIREL_PARAMETER_IN(group, subset, text…) keeps the text only where the two agree.
+#define MIREL_PARAMETER_IN(group, subset, ...) MIREL_PARAMETER_IN_PASTED(group, subset, __VA_ARGS__)
+#define MIREL_PARAMETER_IN_PASTED(group, subset, ...) MIREL_PARAMETER_IN_##group##_##subset(__VA_ARGS__)
+#define MIREL_PARAMETER_IN_none_commonSetting(...)
+#define MIREL_PARAMETER_IN_none_channelSetting(...)
+#define MIREL_PARAMETER_IN_none_commonCommand(...)
+#define MIREL_PARAMETER_IN_commonSetting_commonSetting(...) __VA_ARGS__
+#define MIREL_PARAMETER_IN_commonSetting_channelSetting(...)
+#define MIREL_PARAMETER_IN_commonSetting_commonCommand(...)
+#define MIREL_PARAMETER_IN_channelSetting_commonSetting(...)
+#define MIREL_PARAMETER_IN_channelSetting_channelSetting(...) __VA_ARGS__
+#define MIREL_PARAMETER_IN_channelSetting_commonCommand(...)
+#define MIREL_PARAMETER_IN_commonCommand_commonSetting(...)
+#define MIREL_PARAMETER_IN_commonCommand_channelSetting(...)
+#define MIREL_PARAMETER_IN_commonCommand_commonCommand(...) __VA_ARGS__
 
-  static const CommonSetting batteryType;
-  static const CommonSetting autoPowerOff;
-  static const CommonSetting mixerControlViaMidi;
-  static const CommonSetting midiOutMode;
-  static const CommonSetting midiChannel;
-  static const CommonSetting usbMixMinus;
-  static const CommonSetting midiClockSyncSource;
-  static const CommonSetting usbAudioIFMode;
-  static const CommonSetting monitorPoint;
-  static const CommonSetting subOutPoint;
-  static const CommonSetting sdCardQuickTest;
-  static const CommonSetting sdCardFullTest;
-
-  constexpr ParameterType parameterType() const { return row(); }
-};
-
-inline constexpr CommonSetting CommonSetting::batteryType = named("batteryType");
-inline constexpr CommonSetting CommonSetting::autoPowerOff = named("autoPowerOff");
-inline constexpr CommonSetting CommonSetting::mixerControlViaMidi = named("mixerControlViaMidi");
-inline constexpr CommonSetting CommonSetting::midiOutMode = named("midiOutMode");
-inline constexpr CommonSetting CommonSetting::midiChannel = named("midiChannel");
-inline constexpr CommonSetting CommonSetting::usbMixMinus = named("usbMixMinus");
-inline constexpr CommonSetting CommonSetting::midiClockSyncSource = named("midiClockSyncSource");
-inline constexpr CommonSetting CommonSetting::usbAudioIFMode = named("usbAudioIFMode");
-inline constexpr CommonSetting CommonSetting::monitorPoint = named("monitorPoint");
-inline constexpr CommonSetting CommonSetting::subOutPoint = named("subOutPoint");
-inline constexpr CommonSetting CommonSetting::sdCardQuickTest = named("sdCardQuickTest");
-inline constexpr CommonSetting CommonSetting::sdCardFullTest = named("sdCardFullTest");
+// The one-byte settings the settings services change by name. (recorderMode and
+// sdCardReaderMode are changed by their own services and are not here.)
+#define MIREL_SUBSET CommonSetting
+#define MIREL_SUBSET_GROUP commonSetting
+#include "models/parameter/parameter_subset.inc"
 
 // The per-channel settings; the channel is the pad number 0 to 3 for the sound pad
 // settings and 0 to 3 for midiClockSyncEnable.
-class ChannelSetting : public code_table::Enumeration<ChannelSetting> {
- public:
-  static constexpr std::string_view kTypeName = "ChannelSetting";
-  static constexpr std::array<ParameterType, 4> kRows{
-      ParameterType::soundPadPlayMode,
-      ParameterType::soundPadLevel,
-      ParameterType::soundPadPlayBtn,
-      ParameterType::midiClockSyncEnable,
-  };
-
-  static const ChannelSetting soundPadPlayMode;
-  static const ChannelSetting soundPadLevel;
-  static const ChannelSetting soundPadPlayBtn;
-  static const ChannelSetting midiClockSyncEnable;
-
-  constexpr ParameterType parameterType() const { return row(); }
-};
-
-inline constexpr ChannelSetting ChannelSetting::soundPadPlayMode = named("soundPadPlayMode");
-inline constexpr ChannelSetting ChannelSetting::soundPadLevel = named("soundPadLevel");
-inline constexpr ChannelSetting ChannelSetting::soundPadPlayBtn = named("soundPadPlayBtn");
-inline constexpr ChannelSetting ChannelSetting::midiClockSyncEnable = named("midiClockSyncEnable");
+#define MIREL_SUBSET ChannelSetting
+#define MIREL_SUBSET_GROUP channelSetting
+#include "models/parameter/parameter_subset.inc"
 
 // The commands without data.
-class CommonCommand : public code_table::Enumeration<CommonCommand> {
- public:
-  static constexpr std::string_view kTypeName = "CommonCommand";
-  static constexpr std::array<ParameterType, 2> kRows{
-      ParameterType::factoryReset,
-      ParameterType::keepAlive,
-  };
-
-  static const CommonCommand factoryReset;
-  static const CommonCommand keepAlive;
-
-  constexpr ParameterType parameterType() const { return row(); }
-};
-
-inline constexpr CommonCommand CommonCommand::factoryReset = named("factoryReset");
-inline constexpr CommonCommand CommonCommand::keepAlive = named("keepAlive");
+#define MIREL_SUBSET CommonCommand
+#define MIREL_SUBSET_GROUP commonCommand
+#include "models/parameter/parameter_subset.inc"
 
 namespace ParameterTypeExt {
 

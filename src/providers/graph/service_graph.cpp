@@ -113,10 +113,11 @@ void registerServiceGraph(core::ServiceContainer& c, const Platform& platform) {
                                               assign);
     });
   }
-  // Undo and redo: the user's edits, sent back through the services above.
-  c.provide<EditHistoryService, DeviceInitializationService, FileTransferModeService, GlobalSettingDumpService,
-            AdvPatchDataDumpService, ParameterChangeService, ParameterService, RecorderModeService, EfxParamService,
-            AuxPrePostService, MidiCCMappingService, SoundPadMidiNoteService, FactoryResetService, SnapshotService>();
+  // Undo and redo: the user's edits, sent back through the services above, whose
+  // reports of the device's own values it follows.
+  c.provide<EditHistoryService, DeviceInitializationService, FileTransferModeService, ParameterService,
+            RecorderModeService, EfxParamService, AuxPrePostService, MidiCCMappingService, SoundPadMidiNoteService,
+            FactoryResetService, SnapshotService>();
 }
 
 void startServices(core::ServiceContainer& c) {

@@ -6,6 +6,7 @@
 #include "core/launch.h"
 #include "core/log.h"
 #include "core/log_failure.h"
+#include "models/parameter/setting_table.h"
 #include "providers/snapshot/snapshot.h"
 
 namespace providers {
@@ -22,19 +23,12 @@ std::string padName(int pad, std::string_view what) {
   return "Pad " + std::to_string(pad + 1) + " " + std::string(what);
 }
 
-// What the user calls a one-byte setting; none for one that is not undone.
-std::optional<std::string> commonName(ParameterType type) {
-  if (type == ParameterType::usbAudioIFMode) return std::nullopt;
-  for (const SnapshotSetting& s : snapshotSettings())
-    if (s.type == type) return std::string(s.label);
-  return std::nullopt;
-}
-
-std::optional<std::string> channelName(ChannelSetting setting, int channel) {
-  if (setting == ChannelSetting::soundPadPlayMode) return padName(channel, "play mode");
-  if (setting == ChannelSetting::soundPadLevel) return padName(channel, "level");
-  if (setting == ChannelSetting::midiClockSyncEnable) return "MIDI clock sync " + std::to_string(channel + 1);
-  return std::nullopt;  // the play buttons
+// What the user calls a setting ("Battery type", "Pad 2 level"); none for one that is
+// not undone.
+std::optional<std::string> undoableName(ParameterType type, int channel = 0) {
+  const parameter::SettingDefinition* setting = parameter::findSettingDefinition(type);
+  if (!setting || !setting->undoable) return std::nullopt;
+  return parameter::settingLabel(*setting, channel);
 }
 
 SettingId commonId(ParameterType type) { return {Kind::commonSetting, type.code(), 0}; }
@@ -45,14 +39,11 @@ SettingId auxId(int bus, int channel) { return {Kind::auxSendPoint, bus, channel
 SettingId midiCcId() { return {Kind::midiCcMap, 0, 0}; }
 SettingId padNotesId() { return {Kind::padMidiNotes, 0, 0}; }
 
-int noteOf(int note, int notMapped) { return notMapped != 0 || note < 0 || note > 127 ? -1 : note; }
-
 }  // namespace
 
 EditHistoryService::EditHistoryService(DeviceInitializationService& initialization,
-                                       FileTransferModeService& fileTransfer, GlobalSettingDumpService& dumps,
-                                       AdvPatchDataDumpService& advPatchData, ParameterChangeService& changes,
-                                       ParameterService& parameters, RecorderModeService& recorderMode,
+                                       FileTransferModeService& fileTransfer, ParameterService& parameters,
+                                       RecorderModeService& recorderMode,
                                        EfxParamService& efxParams, AuxPrePostService& auxSendPoints,
                                        MidiCCMappingService& midiCcMap, SoundPadMidiNoteService& padMidiNotes,
                                        FactoryResetService& factoryReset, SnapshotService& snapshots)
@@ -65,10 +56,38 @@ EditHistoryService::EditHistoryService(DeviceInitializationService& initializati
       midiCcMap_(midiCcMap),
       padMidiNotes_(padMidiNotes) {
   const auto onError = core::logFailure("Following the device for the edit history");
-  subscriptions_.add(dumps.onReceived().listen([this](const auto& dump) { takeDump(dump); }, onError));
-  subscriptions_.add(changes.onReceived().listen([this](const auto& change) { takeChange(change); }, onError));
-  subscriptions_.add(
-      advPatchData.onReceived().listen([this](const auto& dump) { takeAdvPatchData(dump); }, onError));
+  // What the device reports, as the services that hold each setting took it in.
+  subscriptions_.add(parameters_.reported().listen(
+      [this](const ParameterService::Report& report) { reportedSettings(report); }, onError));
+  subscriptions_.add(recorderMode_.reported().listen(
+      [this](int mode) { reportedList(Kind::recorderMode, [mode](const SettingId&) { return EditValue(mode); }); },
+      onError));
+  subscriptions_.add(efxParams_.reported().listen(
+      [this](const EfxParams& list) {
+        reportedList(Kind::efxParam, [&list](const SettingId& s) -> std::optional<EditValue> {
+          if (s.index < 0 || s.index >= static_cast<int>(list.size())) return std::nullopt;
+          return list[static_cast<std::size_t>(s.index)];
+        });
+      },
+      onError));
+  subscriptions_.add(auxSendPoints_.reported().listen(
+      [this](const AuxPrePostTable& table) {
+        reportedList(Kind::auxSendPoint, [&table](const SettingId& s) -> std::optional<EditValue> {
+          const auto bus = static_cast<std::size_t>(s.code);
+          const auto channel = static_cast<std::size_t>(s.index);
+          if (s.code < 0 || s.index < 0 || bus >= table.size() || channel >= table[bus].size()) return std::nullopt;
+          return table[bus][channel].code();
+        });
+      },
+      onError));
+  subscriptions_.add(midiCcMap_.reported().listen(
+      [this](const std::vector<int>& list) { reportedList(Kind::midiCcMap, [&list](const SettingId&) { return EditValue(list); }); },
+      onError));
+  subscriptions_.add(padMidiNotes_.reported().listen(
+      [this](const SoundPadMidiNoteTable& table) {
+        reportedList(Kind::padMidiNotes, [notes = notesOf(table)](const SettingId&) { return EditValue(notes); });
+      },
+      onError));
   subscriptions_.add(factoryReset.onReset().listen([this](core::Unit) { clearAll(); }, onError));
   subscriptions_.add(snapshots.onRestored().listen([this](core::Unit) { clearAll(); }, onError));
   subscriptions_.add(initialization_.isInitialized().listen(
@@ -90,21 +109,21 @@ EditHistoryService::EditHistoryService(DeviceInitializationService& initializati
 
 core::Stream<core::Unit> EditHistoryService::updateCommonSetting(CommonSetting setting, int value) {
   const ParameterType type = setting.parameterType();
-  if (const auto name = commonName(type))
+  if (const auto name = undoableName(type))
     record(Edit{commonId(type), *name, parameters_.value(type), value, core::scheduler().now()});
   return parameters_.updateCommonSetting(setting, value);
 }
 
 core::Stream<core::Unit> EditHistoryService::updateChannelSetting(ChannelSetting setting, int channel, int value) {
   const ParameterType type = setting.parameterType();
-  if (const auto name = channelName(setting, channel))
+  if (const auto name = undoableName(type, channel))
     record(Edit{channelId(type, channel), *name, parameters_.value(type, channel), value, core::scheduler().now()});
   return parameters_.updateChannelSetting(setting, channel, value);
 }
 
 core::Stream<bool> EditHistoryService::sendRecorderMode(int mode) {
   const int before = recorderMode_.recorderMode().value();
-  record(Edit{recorderModeId(), "Recorder mode", before, mode, core::scheduler().now()});
+  record(Edit{recorderModeId(), *undoableName(ParameterType::recorderMode), before, mode, core::scheduler().now()});
   return sendMode(mode, std::nullopt);
 }
 
@@ -245,85 +264,31 @@ void EditHistoryService::forget(const SettingId& setting) {
 
 // What the device reports.
 
-void EditHistoryService::reported(const SettingId& setting, const EditValue& value, std::optional<int> position) {
+void EditHistoryService::reported(const SettingId& setting, const EditValue& value) {
   const auto found = sent_.find(setting);
-  if (found == sent_.end()) return;
-  bool same = found->second == value;
-  if (position) {
-    const auto* list = std::get_if<std::vector<int>>(&found->second);
-    const int* number = std::get_if<int>(&value);
-    same = list && number && *position >= 0 && *position < static_cast<int>(list->size()) &&
-           (*list)[static_cast<std::size_t>(*position)] == *number;
-  }
-  if (!same) forget(setting);
+  if (found != sent_.end() && found->second != value) forget(setting);
 }
 
-void EditHistoryService::takeDump(const parameter::GlobalSettingDump& dump) {
+void EditHistoryService::reportedSettings(const ParameterService::Report& report) {
   // Copied: forgetting a setting changes the map.
   const auto known = sent_;
   for (const auto& [setting, value] : known) {
-    switch (setting.kind) {
-      case Kind::commonSetting:
-        if (const auto type = ParameterType::from(setting.code))
-          if (const auto v = dump.setting(*type)) reported(setting, *v);
-        break;
-      case Kind::channelSetting:
-        if (const auto type = ParameterType::from(setting.code))
-          if (const auto v = dump.setting(*type, setting.index)) reported(setting, *v);
-        break;
-      case Kind::recorderMode:
-        if (const auto v = dump.setting(ParameterType::recorderMode)) reported(setting, *v);
-        break;
-      case Kind::efxParam:
-        if (setting.index >= 0 && setting.index < static_cast<int>(dump.efxParams().size()))
-          reported(setting, dump.efxParams()[static_cast<std::size_t>(setting.index)]);
-        break;
-      case Kind::auxSendPoint: {
-        const auto bus = static_cast<std::size_t>(setting.code);
-        const auto channel = static_cast<std::size_t>(setting.index);
-        if (bus < dump.auxPrePost().size() && channel < dump.auxPrePost()[bus].size())
-          reported(setting, dump.auxPrePost()[bus][channel] == 1 ? 1 : 0);  // as the table reads it
-        break;
-      }
-      case Kind::midiCcMap:
-        reported(setting, dump.midiCcNumbers());
-        break;
-      case Kind::padMidiNotes: {
-        std::vector<int> notes;
-        for (const auto& n : dump.soundPadMidiNotes()) notes.push_back(noteOf(n.midiNote(), n.notMapped()));
-        reported(setting, notes);
-        break;
-      }
-    }
+    if (setting.kind != Kind::commonSetting && setting.kind != Kind::channelSetting) continue;
+    const auto type = ParameterType::from(setting.code);
+    if (!type) continue;
+    const std::string key = parameter::ParameterTypeExt::getGlobalSettingKey(
+        *type, setting.kind == Kind::channelSetting ? std::optional<int>(setting.index) : std::nullopt);
+    if (report.key && *report.key != key) continue;
+    // A dump that does not carry the setting says nothing of it.
+    if (const auto v = report.table->find(key); v != report.table->end()) reported(setting, v->second);
   }
 }
 
-void EditHistoryService::takeChange(const parameter::ParameterChange& change) {
-  const ParameterType type = change.parameterType();
-  const auto& data = change.data();
-  if (const auto* common = std::get_if<parameter::CommonSettingData>(&data)) {
-    if (type == ParameterType::recorderMode) return reported(recorderModeId(), common->value());
-    if (CommonSetting::from(type.code())) reported(commonId(type), common->value());
-  } else if (const auto* channel = std::get_if<parameter::ChannelSettingData>(&data)) {
-    reported(channelId(type, channel->channel()), channel->value());
-  } else if (const auto* efx = std::get_if<parameter::EfxParamData>(&data)) {
-    if (const auto index = EfxParamService::getIndexFrom(efx->paramNumber(), efx->efxNumber()))
-      reported(efxId(static_cast<int>(*index)), efx->value());
-  } else if (const auto* aux = std::get_if<parameter::AuxPrePostData>(&data)) {
-    if (aux->state() == 0 || aux->state() == 1) reported(auxId(aux->bus(), aux->channel()), aux->state());
-  } else if (const auto* cc = std::get_if<parameter::MidiCCNumberData>(&data)) {
-    reported(midiCcId(), cc->numbers());
-  } else if (const auto* note = std::get_if<parameter::SoundPadMidiNoteData>(&data)) {
-    reported(padNotesId(), noteOf(note->midiNote(), note->notMapped()), note->padNumber());
-  }
-}
-
-void EditHistoryService::takeAdvPatchData(const parameter::AdvPatchDataDump& dump) {
-  if (const auto* efx = std::get_if<parameter::AdvEfxParamData>(&dump.data())) {
-    if (const auto index = EfxParamService::getIndexFrom(efx->paramNumber(), efx->efxNumber()))
-      reported(efxId(static_cast<int>(*index)), efx->paramValue());
-  } else if (const auto* aux = std::get_if<parameter::AdvAuxPrePostData>(&dump.data())) {
-    if (aux->state() == 0 || aux->state() == 1) reported(auxId(aux->bus(), aux->channel()), aux->state());
+void EditHistoryService::reportedList(Kind kind, const std::function<std::optional<EditValue>(const SettingId&)>& valueOf) {
+  const auto known = sent_;
+  for (const auto& [setting, value] : known) {
+    if (setting.kind != kind) continue;
+    if (const auto v = valueOf(setting)) reported(setting, *v);
   }
 }
 
@@ -372,8 +337,9 @@ void EditHistoryService::show() {
   if (next != view_.value()) view_.add(std::move(next));
 }
 
-std::vector<int> EditHistoryService::padNotes() const {
-  const SoundPadMidiNoteTable& table = padMidiNotes_.data().value();
+std::vector<int> EditHistoryService::padNotes() const { return notesOf(padMidiNotes_.data().value()); }
+
+std::vector<int> EditHistoryService::notesOf(const SoundPadMidiNoteTable& table) {
   if (table.empty()) return {};
   std::vector<int> notes;
   for (int pad = 0; pad < kPadCount; ++pad) {

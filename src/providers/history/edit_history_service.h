@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,13 +12,10 @@
 #include "models/parameter/parameter_type.h"
 #include "providers/device/device_initialization_service.h"
 #include "providers/device/file_transfer_mode_service.h"
-#include "providers/device/parameter/adv_patch_data_dump_service.h"
 #include "providers/device/parameter/aux_pre_post_service.h"
 #include "providers/device/parameter/efx_param_service.h"
 #include "providers/device/parameter/factory_reset_service.h"
-#include "providers/device/parameter/global_setting_dump_service.h"
 #include "providers/device/parameter/midi_cc_mapping_service.h"
-#include "providers/device/parameter/parameter_change_service.h"
 #include "providers/device/parameter/parameter_service.h"
 #include "providers/device/parameter/recorder_mode_service.h"
 #include "providers/device/parameter/sound_pad_midi_note_service.h"
@@ -43,7 +41,10 @@ struct EditHistoryView {
 //
 // What the device does itself wins: when it reports a setting (a parameter change, a
 // patch data report, a new dump) with a value other than the one the editor last sent,
-// every step of that setting is dropped, on both sides. A report of the value the
+// every step of that setting is dropped, on both sides. The reports are the state
+// services' own (their reported() streams): what they took in from the device, by their
+// rules; the history reads no device message itself, and a setting of the setting table
+// marked undoable needs nothing here. A report of the value the
 // editor sent is not a change. The steps are kept across reconnections of the same
 // device and cleared when a device of another model or firmware is initialized, and
 // when the device's settings were replaced as a whole: a factory reset it confirmed, or
@@ -56,10 +57,11 @@ struct EditHistoryView {
 // resample it; the file may be gone from the card). Loop thread only.
 class EditHistoryService {
  public:
+  using Kind = SettingId::Kind;
+
   EditHistoryService(DeviceInitializationService& initialization, FileTransferModeService& fileTransfer,
-                     GlobalSettingDumpService& dumps, AdvPatchDataDumpService& advPatchData,
-                     ParameterChangeService& changes, ParameterService& parameters, RecorderModeService& recorderMode,
-                     EfxParamService& efxParams, AuxPrePostService& auxSendPoints, MidiCCMappingService& midiCcMap,
+                     ParameterService& parameters, RecorderModeService& recorderMode, EfxParamService& efxParams,
+                     AuxPrePostService& auxSendPoints, MidiCCMappingService& midiCcMap,
                      SoundPadMidiNoteService& padMidiNotes, FactoryResetService& factoryReset,
                      SnapshotService& snapshots);
   EditHistoryService(const EditHistoryService&) = delete;
@@ -99,11 +101,11 @@ class EditHistoryService {
   void apply(const Edit& edit, const EditValue& value, const std::string& done);
   void sent(const SettingId& setting, const EditValue& value);
   void forget(const SettingId& setting);
-  // The device reports `value` for `setting` (for a list, at `position` only).
-  void reported(const SettingId& setting, const EditValue& value, std::optional<int> position = std::nullopt);
-  void takeDump(const parameter::GlobalSettingDump& dump);
-  void takeChange(const parameter::ParameterChange& change);
-  void takeAdvPatchData(const parameter::AdvPatchDataDump& dump);
+  // The device reports `value` for `setting`.
+  void reported(const SettingId& setting, const EditValue& value);
+  // What a state service reports, for every setting of its kind that has steps.
+  void reportedSettings(const ParameterService::Report& report);
+  void reportedList(Kind kind, const std::function<std::optional<EditValue>(const SettingId&)>& valueOf);
   void takeInitialized();
   // The device's settings were replaced as a whole: no step holds any more.
   void clearAll();
@@ -113,6 +115,7 @@ class EditHistoryService {
   bool ready() const;
   void show();
   std::vector<int> padNotes() const;
+  static std::vector<int> notesOf(const SoundPadMidiNoteTable& table);
 
   DeviceInitializationService& initialization_;
   FileTransferModeService& fileTransfer_;

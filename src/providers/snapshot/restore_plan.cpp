@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <tuple>
 
+#include "models/parameter/midi_cc_parameters.h"
 #include "models/parameter/parameter_data.h"
+#include "models/parameter/setting_table.h"
 
 namespace providers {
 namespace {
@@ -12,36 +15,46 @@ namespace {
 using parameter::ParameterChange;
 using parameter::ParameterType;
 
-std::string number(int v) { return std::to_string(v); }
+using parameter::SettingDefinition;
+
 std::string padLabel(int pad, std::string_view what) { return "Pad " + std::to_string(pad + 1) + " " + std::string(what); }
-std::string noteText(const std::optional<int>& note) { return note ? std::to_string(*note) : "None"; }
+
+std::string number(int v) { return std::to_string(v); }
+std::string noteText(const std::optional<int>& note) { return note ? parameter::midiNoteText(*note) : "None"; }
 std::string fileText(const std::optional<std::string>& file) { return file ? *file : "None"; }
 std::string auxText(int code) { return code == 1 ? "Post" : "Pre"; }
-std::string ccText(int n) { return n == 0 ? "Not Mapped" : "CC#" + std::to_string(n); }
+
+const SettingDefinition& settingOf(parameter::ChannelSetting setting) {
+  return *parameter::findSettingDefinition(setting.parameterType());
+}
 
 int valueOr0(const std::vector<int>& list, std::size_t i) { return i < list.size() ? list[i] : 0; }
 
-// The differing positions of two CC maps, as "CC#20, Not Mapped, …" (the first few).
-std::pair<std::string, std::string> ccDifferences(const std::vector<int>& current, const std::vector<int>& stored) {
-  std::string now;
-  std::string then;
+// The differing positions of two CC maps (the first few): the parameters they map, as
+// "EQ HI LEVEL CH 4, PAN CH 1, …", and their numbers, as "CC#20, Not Mapped, …".
+struct CcDifferences {
+  std::string parameters;
+  std::string current;
+  std::string stored;
+};
+
+CcDifferences ccDifferences(midi::DeviceType model, const std::vector<int>& current, const std::vector<int>& stored) {
+  CcDifferences texts;
   int shown = 0;
   for (std::size_t i = 0; i < stored.size(); ++i) {
     if (i < current.size() && current[i] == stored[i]) continue;
+    const std::string separator = shown ? ", " : "";
     if (shown == 4) {
-      now += ", …";
-      then += ", …";
+      for (std::string* text : {&texts.parameters, &texts.current, &texts.stored}) *text += ", …";
       break;
     }
-    if (shown) {
-      now += ", ";
-      then += ", ";
-    }
-    now += i < current.size() ? ccText(current[i]) : "—";
-    then += ccText(stored[i]);
+    const std::string parameterName = parameter::midiCCParameterText(model, static_cast<int>(i));
+    texts.parameters += separator + (parameterName.empty() ? "entry " + std::to_string(i + 1) : parameterName);
+    texts.current += separator + (i < current.size() ? parameter::midiCCNumberText(current[i]) : "—");
+    texts.stored += separator + parameter::midiCCNumberText(stored[i]);
     ++shown;
   }
-  return {now, then};
+  return texts;
 }
 
 class Planner {
@@ -59,9 +72,12 @@ class Planner {
       if (stored == then_.settings.end()) continue;
       const auto current = now_.settings.find(key);
       if (current != now_.settings.end() && current->second == stored->second) continue;
-      RestoreStep step{std::string(setting.label), current == now_.settings.end() ? "—" : number(current->second),
-                       number(stored->second), ParameterChange(setting.type, parameter::CommonSettingData(stored->second)),
-                       setting.type == ParameterType::usbAudioIFMode};
+      const SettingDefinition& definition = *parameter::findSettingDefinition(setting.type);
+      RestoreStep step{std::string(setting.label),
+                       current == now_.settings.end() ? "—" : parameter::settingValueText(definition, current->second),
+                       parameter::settingValueText(definition, stored->second),
+                       ParameterChange(setting.type, parameter::CommonSettingData(stored->second)),
+                       definition.restartsAudioInterface};
       if (step.restartsAudioInterface) {
         audioInterface = std::move(step);
       } else {
@@ -72,13 +88,15 @@ class Planner {
       const int stored = then_.midiClockSyncEnable[ch];
       const int current = valueOr0(now_.midiClockSyncEnable, ch);
       if (ch < now_.midiClockSyncEnable.size() && current == stored) continue;
-      add("MIDI clock sync " + std::to_string(ch + 1), number(current), number(stored),
+      const SettingDefinition& sync = settingOf(parameter::ChannelSetting::midiClockSyncEnable);
+      add(parameter::settingLabel(sync, static_cast<int>(ch)), parameter::settingValueText(sync, current),
+          parameter::settingValueText(sync, stored),
           ParameterChange::channelSetting(parameter::ChannelSetting::midiClockSyncEnable, static_cast<int>(ch), stored));
     }
     for (int pad = 0; pad < kSnapshotPadCount; ++pad) planPad(pad);
     if (now_.midiCcNumbers != then_.midiCcNumbers) {
-      auto [current, stored] = ccDifferences(now_.midiCcNumbers, then_.midiCcNumbers);
-      add("MIDI CC map", current, stored,
+      CcDifferences differences = ccDifferences(then_.model, now_.midiCcNumbers, then_.midiCcNumbers);
+      add("MIDI CC map, " + differences.parameters, std::move(differences.current), std::move(differences.stored),
           ParameterChange(ParameterType::midiCCNumber, parameter::MidiCCNumberData(then_.midiCcNumbers)));
     }
     for (std::size_t i = 0; i < then_.efxParams.size(); ++i) {
@@ -108,13 +126,13 @@ class Planner {
   void planPad(int pad) {
     const SnapshotPad& now = now_.pads[static_cast<std::size_t>(pad)];
     const SnapshotPad& then = then_.pads[static_cast<std::size_t>(pad)];
-    if (now.playMode != then.playMode) {
-      add(padLabel(pad, "play mode"), number(now.playMode), number(then.playMode),
-          ParameterChange::channelSetting(parameter::ChannelSetting::soundPadPlayMode, pad, then.playMode));
-    }
-    if (now.level != then.level) {
-      add(padLabel(pad, "level"), number(now.level), number(then.level),
-          ParameterChange::channelSetting(parameter::ChannelSetting::soundPadLevel, pad, then.level));
+    for (const auto& [setting, now_value, then_value] :
+         {std::tuple{parameter::ChannelSetting::soundPadPlayMode, now.playMode, then.playMode},
+          std::tuple{parameter::ChannelSetting::soundPadLevel, now.level, then.level}}) {
+      if (now_value == then_value) continue;
+      const SettingDefinition& definition = settingOf(setting);
+      add(parameter::settingLabel(definition, pad), parameter::settingValueText(definition, now_value),
+          parameter::settingValueText(definition, then_value), ParameterChange::channelSetting(setting, pad, then_value));
     }
     if (now.midiNote != then.midiNote) {
       add(padLabel(pad, "MIDI note"), noteText(now.midiNote), noteText(then.midiNote),

@@ -1,36 +1,29 @@
 #include "providers/snapshot/snapshot.h"
 
+#include "models/parameter/setting_table.h"
+
 namespace providers {
 namespace {
 
-using parameter::ParameterType;
-
-constexpr std::array<SnapshotSetting, 11> kSettings{{
-    {ParameterType::batteryType, "batteryType", "Battery type", false},
-    {ParameterType::autoPowerOff, "autoPowerOff", "Auto power off", false},
-    {ParameterType::mixerControlViaMidi, "mixerControlViaMidi", "Mixer control via MIDI", false},
-    {ParameterType::recorderMode, "recorderMode", "Recorder mode", false},
-    {ParameterType::midiOutMode, "midiOutMode", "MIDI out mode", false},
-    {ParameterType::midiChannel, "midiChannel", "MIDI channel", false},
-    {ParameterType::usbMixMinus, "usbMixMinus", "USB mix minus", true},
-    {ParameterType::midiClockSyncSource, "midiClockSyncSource", "MIDI clock source", true},
-    {ParameterType::monitorPoint, "monitorPoint", "Monitor point", true},
-    {ParameterType::subOutPoint, "subOutPoint", "Sub out point", true},
-    {ParameterType::usbAudioIFMode, "usbAudioIFMode", "Audio interface mode", true},
-}};
-
-constexpr std::array<std::string_view, kSnapshotEfxParamCount> kEfxLabels{
-    "Hall decay",  "Hall tone",   "Room decay",     "Room tone",  "Spring dwell",
-    "Spring tone", "Delay time",  "Delay feedback", "Echo time",  "Echo repeat",
-};
+std::vector<SnapshotSetting> makeSnapshotSettings() {
+  std::vector<SnapshotSetting> settings;
+  for (const parameter::SettingDefinition& setting : parameter::settingTable()) {
+    if (!setting.inSnapshot) continue;
+    settings.push_back({setting.type, setting.type.name(), setting.label, !setting.onMirel});
+  }
+  return settings;
+}
 
 }  // namespace
 
-std::span<const SnapshotSetting> snapshotSettings() { return kSettings; }
+std::span<const SnapshotSetting> snapshotSettings() {
+  static const std::vector<SnapshotSetting> settings = makeSnapshotSettings();
+  return settings;
+}
 
 std::string_view efxParamLabel(int position) {
   if (position < 0 || position >= kSnapshotEfxParamCount) return "Effect parameter";
-  return kEfxLabels[static_cast<std::size_t>(position)];
+  return parameter::efxParamTable()[static_cast<std::size_t>(position)].label;
 }
 
 std::string_view modelName(midi::DeviceType model) {

@@ -10,6 +10,7 @@
 
 #include "models/midi/identity.h"
 #include "models/parameter/parameter_type.h"
+#include "models/parameter/setting_table.h"
 
 namespace providers {
 
@@ -17,7 +18,8 @@ namespace providers {
 inline constexpr int kSnapshotFormatVersion = 1;
 
 // A one-byte setting the snapshot keeps: its parameter, its name in the file, what the
-// user calls it, and whether only the MirelMax has it.
+// user calls it, and whether only the MirelMax has it (the setting table's rows marked
+// inSnapshot).
 struct SnapshotSetting {
   parameter::ParameterType type;
   std::string_view key;
@@ -41,7 +43,7 @@ struct SnapshotPad {
 };
 
 inline constexpr int kSnapshotPadCount = 4;
-inline constexpr int kSnapshotEfxParamCount = 10;
+inline constexpr int kSnapshotEfxParamCount = parameter::kEfxParamCount;
 // What the user calls the effect parameter at `position` (effect × 2 + parameter).
 std::string_view efxParamLabel(int position);
 inline constexpr int kSnapshotAuxBusCount = 3;

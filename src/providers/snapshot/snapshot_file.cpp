@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "providers/snapshot/json_value.h"
+#include "json/json_value.h"
 
 namespace providers {
 namespace {

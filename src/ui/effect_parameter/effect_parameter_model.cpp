@@ -5,16 +5,22 @@
 #include <limits>
 #include <system_error>
 
+#include "models/parameter/setting_table.h"
+
 namespace ui {
 
 const std::array<EffectType, 5>& effectTypes() {
-  static const std::array<EffectType, 5> types{{
-      {"Hall", {{{"DECAY", 0, 100, ""}, {"TONE", 0, 100, ""}}}},
-      {"Room", {{{"DECAY", 0, 100, ""}, {"TONE", 0, 100, ""}}}},
-      {"Spring", {{{"DWELL", 0, 100, ""}, {"TONE", 0, 100, ""}}}},
-      {"Delay", {{{"TIME", 10, 2000, "ms"}, {"FEEDBACK", 0, 100, ""}}}},
-      {"Echo", {{{"TIME", 10, 2000, "ms"}, {"REPEAT", 0, 100, ""}}}},
-  }};
+  // The effect parameter table's rows, two to an effect.
+  static const std::array<EffectType, 5> types = [] {
+    std::array<EffectType, 5> made{};
+    const auto& table = parameter::efxParamTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const parameter::EfxParamDefinition& row = table[i];
+      made[i / 2].typeName = std::string(row.effect);
+      made[i / 2].params[i % 2] = {std::string(row.parameter), row.min, row.max, std::string(row.unit)};
+    }
+    return made;
+  }();
   return types;
 }
 

@@ -19,6 +19,7 @@
 #include "providers/device/parameter/midi/midi_device_service.h"
 #include "ui/main/main_content.h"
 #include "ui/main/progress_spinner.h"
+#include "ui/settings/settings_rows.h"
 #include "ui/midi_monitor/midi_monitor_window.h"
 #include "ui/sd_card_test/sd_card_test_dialog.h"
 #include "ui/shared/app_image_button.h"
@@ -27,6 +28,7 @@
 #include "ui/shared/dialog/app_message_dialog_container.h"
 #include "ui/shared/dialog/dialog_stack.h"
 #include "ui/shared/dialog/message_dialog.h"
+#include "ui/shared/elevated_button.h"
 #include "ui/shared/keyboard_focus.h"
 #include "ui/shared/look.h"
 #include "ui/shared/text_label.h"
@@ -46,6 +48,10 @@ constexpr int headerSidePadding = 12;
 constexpr int fileTransferWidth = 160;
 constexpr int fileTransferHeight = 29;
 constexpr int monitorButtonWidth = 130;
+// The widest body: the MirelMax's pad rows beside the settings column and the gaps.
+constexpr int naturalBodyWidth = 1259;
+// Above the settings panel's rows: its title and the space over it.
+constexpr int settingsTitleSpace = 58;
 
 std::string path(std::string_view assetPath) { return std::string(assetPath); }
 
@@ -188,6 +194,15 @@ void MainHeader::presentHistory(const providers::EditHistoryView& view) {
 
 void MainHeader::showHistoryMessage(const std::string& text) { historyText_->setWholeText(QString::fromStdString(text)); }
 
+QSize Main::naturalSize() {
+  int height = 0;
+  for (const midi::DeviceType model : midi::DeviceType::values()) {
+    const auto rows = static_cast<int>(settingsRows(model).size());
+    height = std::max(height, settingsTitleSpace + rows * settingsRowHeight(model));
+  }
+  return {naturalBodyWidth, MainHeader::rowHeight + height};
+}
+
 Main::Main(core::ServiceContainer& services, QWidget* parent)
     : QWidget(parent),
       services_(MainServices::of(services)),
@@ -211,7 +226,7 @@ Main::Main(core::ServiceContainer& services, QWidget* parent)
   column->setSpacing(0);
   column->addWidget(header_);
   // Below its natural size the body scrolls; the header stays.
-  backdrop_->setMinimumSize(naturalSize.width(), naturalSize.height() - MainHeader::rowHeight);
+  backdrop_->setMinimumSize(naturalSize().width(), naturalSize().height() - MainHeader::rowHeight);
   scroll_->setWidget(backdrop_);
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);

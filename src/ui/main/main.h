@@ -95,9 +95,10 @@ class Main : public QWidget, private MainScreen {
  public:
   // The smallest size at which the body shows whole: both panels hold every row of
   // either model. The MirelMax needs both the widest pad rows (the sound pad panel's 733
-  // beside the settings column's 502 and the gaps) and the tallest settings column (17
-  // rows). Below it the body scrolls under the header, which stays.
-  static constexpr QSize naturalSize{1259, 766};
+  // beside the settings column's 502 and the gaps) and the tallest settings column (its
+  // 17 rows of the row table: 1259 x 766). Below it the body scrolls under the header,
+  // which stays.
+  static QSize naturalSize();
   // The smallest the window can be: the header whole and a little of the body.
   static constexpr QSize minimumWindowSize{1180, 300};
 

@@ -4,9 +4,13 @@
 #include <array>
 #include <string>
 
+#include "providers/device/problem_texts.h"
+
 namespace ui {
 
 namespace {
+
+namespace problem_texts = providers::problem_texts;
 
 struct ErrorRow {
   int errorType;
@@ -34,11 +38,9 @@ constexpr std::array<ErrorRow, 18> kErrorRows{{
     {14, DeviceErrorDialog::sdCardTest, "Error", ""},
     {16, DeviceErrorDialog::error, "Invalid SD Card", ""},
     {17, DeviceErrorDialog::error, "SD Card Protected", ""},
-    {1000, DeviceErrorDialog::error, "Invalid Device",
-     "Please check that the Mirel is connected to this computer via USB cable."},
-    {1001, DeviceErrorDialog::error, "Error", "Reconnect the USB cable or restart the Mirel."},
-    {1002, DeviceErrorDialog::error, "Firmware Too Old",
-     "Firmware version is too old.\nPlease update the Mirel firmware."},
+    {1000, DeviceErrorDialog::error, "Invalid Device", problem_texts::kCheckTheCable},
+    {1001, DeviceErrorDialog::error, "Error", problem_texts::kReconnect},
+    {1002, DeviceErrorDialog::error, "Firmware Too Old", problem_texts::kFirmwareTooOld},
     {-1, DeviceErrorDialog::error, "Error", ""},  // any other code
 }};
 
@@ -116,10 +118,9 @@ DialogTexts linkProblemTexts(providers::LinkProblem problem) {
     case providers::LinkProblem::none:
       break;
     case providers::LinkProblem::midiPluginMissing:
-      return {"MIDI Plug-in Missing", "The editor's MIDI plug-in could not be loaded.\nPlease reinstall the Mirel Editor."};
+      return {problem_texts::kMidiPluginMissingTitle, problem_texts::kMidiPluginMissing};
     case providers::LinkProblem::noMidiSystem:
-      return {"No MIDI System",
-              "No MIDI system answers on this computer.\nStart a JACK server (or the ALSA sequencer) to connect the Mirel."};
+      return {problem_texts::kNoMidiSystemTitle, problem_texts::kNoMidiSystem};
     case providers::LinkProblem::sleepWakePluginMissing:
       return {"Sleep/Wake Plug-in Missing",
               "The editor cannot tell when this computer sleeps.\nAfter the computer wakes, reconnect the Mirel's USB cable."};

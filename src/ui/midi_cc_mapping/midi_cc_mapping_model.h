@@ -6,27 +6,18 @@
 #include <vector>
 
 #include "models/midi/identity.h"
+#include "models/parameter/midi_cc_parameters.h"
 #include "ui/shared/app_dropdown_model.h"
 
 namespace ui {
 
 // What the MIDI CC mapping dialog shows, derived without Qt.
 
-// One mappable parameter of the device's mixer: its channel ("CH 1", or empty for a
-// global one) and its name, given only in the first slot of a group ("EQ HI LEVEL"); the
-// other slots of the group are the same parameter on the next channels.
-struct MidiCCParameter {
-  std::string ch;
-  std::string paramName;
-  friend bool operator==(const MidiCCParameter&, const MidiCCParameter&) = default;
-};
-
-// The model's parameters as groups of one slot per channel; an empty slot has no
-// parameter. The CC number list position of slot s in group g is g × channels + s: 11
-// groups of 6 on a Mirel (66 positions), 12 groups of 8 on a MirelMax (94 positions, the
-// last two slots empty).
-using MidiCCParameterGroup = std::vector<std::optional<MidiCCParameter>>;
-const std::vector<MidiCCParameterGroup>& midiCCParameterTable(midi::DeviceType type);
+// The mixer parameter at each list position (models/parameter/midi_cc_parameters.h).
+using parameter::midiCCParameterTable;
+using parameter::midiCCParameterText;
+using parameter::MidiCCParameter;
+using parameter::MidiCCParameterGroup;
 
 // The choices of every slot's drop-down: "Not Mapped" (0) and the offered CC numbers.
 const std::vector<AppDropdownMenuItem<int>>& midiCCNumberChoices();
@@ -57,11 +48,6 @@ struct MidiCCMappingView {
 };
 
 MidiCCMappingView midiCCMappingView(const std::vector<int>& numbers, midi::DeviceType type);
-
-// The parameter at list position `position` as the user reads it: its group's name and
-// its channel ("LEVEL CH 1", "MONO x2 CH 3", "USB 1/2"); empty for an empty slot or a
-// position the model lacks.
-std::string midiCCParameterText(midi::DeviceType type, int position);
 
 // What the dialog says after the user picks `number` for `position` in `numbers`: which
 // parameter the number was taken from ("CC#7 now controls PAN CH 2;\nLEVEL CH 1 is no

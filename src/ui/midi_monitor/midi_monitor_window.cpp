@@ -18,7 +18,7 @@
 
 #include "constants/app_styles.h"
 #include "ui/shared/app_switch.h"
-#include "ui/shared/dialog/app_message_dialog_container.h"
+#include "ui/shared/elevated_button.h"
 #include "ui/shared/look.h"
 #include "ui/shared/text_label.h"
 

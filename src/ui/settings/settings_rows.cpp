@@ -1,6 +1,10 @@
 #include "ui/settings/settings_rows.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "constants/app_images.h"
+#include "models/parameter/setting_table.h"
 
 namespace ui {
 
@@ -18,14 +22,39 @@ SettingsRowEntry button(SettingsRowId id, std::string_view label, std::string_vi
   return {id, image(label), Kind::button, {}, {{image(buttonImage), 0}}};
 }
 
-std::vector<SettingOption> midiChannels() {
-  std::vector<SettingOption> channels;
-  for (int channel = 0; channel < 16; ++channel) channels.push_back({"CH " + std::to_string(channel + 1), channel});
-  return channels;
+// The parameter a bound row's value is.
+parameter::ParameterType typeOf(const SettingTarget& target) {
+  if (const auto* common = std::get_if<CommonSetting>(&target)) return common->parameterType();
+  if (const auto* pad = std::get_if<PadChannelSetting>(&target)) return pad->setting.parameterType();
+  return parameter::ParameterType::recorderMode;
 }
 
-const std::vector<SettingOption> kMasterFaderPoints{
-    {"Pre Master Fader", 0}, {"Pre Master Fader + Comp", 1}, {"Post Master Fader", 2}};
+// A row bound to a setting: its options are the setting table's, in its order, shown as
+// `images` (a selector: one per option), as their labels (a drop-down) or as "on" and
+// "off" (a switch); the encoding and whether a choice restarts the audio interface are
+// the table's too.
+SettingsRowEntry bound(SettingsRowId id, std::string_view label, Kind kind, SettingTarget target,
+                       std::vector<std::string_view> images = {}, std::optional<int> width = std::nullopt) {
+  const parameter::SettingDefinition& setting = *parameter::findSettingDefinition(typeOf(target));
+  std::vector<SettingOption> options;
+  for (std::size_t i = 0; i < setting.options.size(); ++i) {
+    const parameter::SettingOption& option = setting.options[i];
+    std::string shown = kind == Kind::toggle ? image(images.at(i)) : std::string(option.label);
+    // A switch's faces are named "on" and "off".
+    if (kind == Kind::onOff)
+      std::transform(shown.begin(), shown.end(), shown.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+    options.push_back({std::move(shown), option.value});
+  }
+  return {id,
+          image(label),
+          kind,
+          target,
+          std::move(options),
+          setting.coding == parameter::ValueCoding::flag ? SettingEncoding::flag : SettingEncoding::exact,
+          width,
+          setting.restartsAudioInterface};
+}
+
 constexpr int kMasterFaderPointWidth = 220;
 
 // Every row either model shows, in panel order, and which models show it.
@@ -41,67 +70,31 @@ std::vector<Entry> allRows() {
       {text(Id::dateTime, AppImages::dateTimeLabel), true, true},
       {text(Id::sdCard, AppImages::sdCardLabel), true, true},
       {text(Id::remainingRecTime, AppImages::remainRecTimeLabel), true, true},
-      {{Id::batteryType,
-        image(AppImages::batteryTypeLabel),
-        Kind::toggle,
-        CommonSetting::batteryType,
-        {{image(AppImages::battTypeAlkaline), 0}, {image(AppImages::battTypeNiMh), 1},
-         {image(AppImages::battTypeLithium), 2}}},
+      {bound(Id::batteryType, AppImages::batteryTypeLabel, Kind::toggle, CommonSetting::batteryType,
+             {AppImages::battTypeAlkaline, AppImages::battTypeNiMh, AppImages::battTypeLithium}),
        true, true},
-      // The device powers off after 10 hours at any value but 0, which is never.
-      {{Id::autoPowerOff,
-        image(AppImages::autoPowerOffLabel),
-        Kind::toggle,
-        CommonSetting::autoPowerOff,
-        {{image(AppImages::autoPwrOff10Hour), 1}, {image(AppImages::autoPwrOffNever), 0}},
-        SettingEncoding::flag},
+      {bound(Id::autoPowerOff, AppImages::autoPowerOffLabel, Kind::toggle, CommonSetting::autoPowerOff,
+             {AppImages::autoPwrOff10Hour, AppImages::autoPwrOffNever}),
        true, true},
-      {{Id::recorderMode,
-        image(AppImages::recordModeLabel),
-        Kind::toggle,
-        RecorderModeSetting{},
-        {{image(AppImages::recModeMultiTrack), 0}, {image(AppImages::recModeMaster), 1}}},
+      {bound(Id::recorderMode, AppImages::recordModeLabel, Kind::toggle, RecorderModeSetting{},
+             {AppImages::recModeMultiTrack, AppImages::recModeMaster}),
        true, true},
-      // Stereo mix at any value but 0, which is multi-track; the device then restarts
-      // its USB audio interface.
-      {{Id::audioIfMode,
-        image(AppImages::audioIFModeLabel),
-        Kind::toggle,
-        CommonSetting::usbAudioIFMode,
-        {{image(AppImages::audioIFModeStereoMix), 1}, {image(AppImages::audioIFModeMultiTrack), 0}},
-        SettingEncoding::flag,
-        std::nullopt,
-        true},
+      {bound(Id::audioIfMode, AppImages::audioIFModeLabel, Kind::toggle, CommonSetting::usbAudioIFMode,
+             {AppImages::audioIFModeStereoMix, AppImages::audioIFModeMultiTrack}),
        false, true},
-      {{Id::usbMixMinus,
-        image(AppImages::usbMixMinusLabel),
-        Kind::onOff,
-        CommonSetting::usbMixMinus,
-        {{"on", 1}, {"off", 0}},
-        SettingEncoding::flag},
-       false, true},
-      // The mixer follows MIDI while the value is 0.
-      {{Id::mixerControlViaMidi,
-        image(AppImages::mixControlMidiLabel),
-        Kind::onOff,
-        CommonSetting::mixerControlViaMidi,
-        {{"on", 0}, {"off", 1}},
-        SettingEncoding::flag},
+      {bound(Id::usbMixMinus, AppImages::usbMixMinusLabel, Kind::onOff, CommonSetting::usbMixMinus), false, true},
+      {bound(Id::mixerControlViaMidi, AppImages::mixControlMidiLabel, Kind::onOff, CommonSetting::mixerControlViaMidi),
        true, true},
-      {{Id::midiOutMode,
-        image(AppImages::midiOutModeLabel),
-        Kind::toggle,
-        CommonSetting::midiOutMode,
-        {{image(AppImages::midiOutModeOut), 0}, {image(AppImages::midiOutModeThru), 1}}},
+      {bound(Id::midiOutMode, AppImages::midiOutModeLabel, Kind::toggle, CommonSetting::midiOutMode,
+             {AppImages::midiOutModeOut, AppImages::midiOutModeThru}),
        true, true},
-      {{Id::midiChannel, image(AppImages::midiChannelLabel), Kind::select, CommonSetting::midiChannel, midiChannels()},
-       true, true},
+      {bound(Id::midiChannel, AppImages::midiChannelLabel, Kind::select, CommonSetting::midiChannel), true, true},
       {button(Id::effectParameter, AppImages::effectParameterLabel, AppImages::editBtnOff), true, true},
-      {{Id::monitorPoint, image(AppImages::monitorPointLabel), Kind::select, CommonSetting::monitorPoint,
-        kMasterFaderPoints, SettingEncoding::exact, kMasterFaderPointWidth},
+      {bound(Id::monitorPoint, AppImages::monitorPointLabel, Kind::select, CommonSetting::monitorPoint, {},
+             kMasterFaderPointWidth),
        false, true},
-      {{Id::subOutPoint, image(AppImages::subOutPointLabel), Kind::select, CommonSetting::subOutPoint,
-        kMasterFaderPoints, SettingEncoding::exact, kMasterFaderPointWidth},
+      {bound(Id::subOutPoint, AppImages::subOutPointLabel, Kind::select, CommonSetting::subOutPoint, {},
+             kMasterFaderPointWidth),
        false, true},
       {button(Id::auxSendPoint, AppImages::auxSendPointLabel, AppImages::editBtnOff), true, true},
       {button(Id::midiCcMapping, AppImages::midiccmapLabel, AppImages::editBtnOff), true, true},

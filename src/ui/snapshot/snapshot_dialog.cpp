@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "constants/app_styles.h"
-#include "ui/shared/dialog/app_message_dialog_container.h"
+#include "ui/shared/elevated_button.h"
 #include "ui/shared/look.h"
 #include "ui/shared/text_label.h"
 

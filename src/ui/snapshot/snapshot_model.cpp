@@ -1,11 +1,8 @@
 #include "ui/snapshot/snapshot_model.h"
 
 #include <algorithm>
-#include <charconv>
 #include <variant>
 
-#include "ui/settings/settings_rows.h"
-#include "ui/sound_pad/sound_pad_model.h"
 
 namespace ui {
 namespace {
@@ -25,31 +22,12 @@ std::string skippedText(const providers::RestorePlan& plan) {
   return " Left as they are: " + listed(items) + ".";
 }
 
-// `text` (a value of the device as a plan shows it) as the panels show the value of
-// `step`'s setting; `text` itself when it is no number or the panels show numbers.
-std::string shownValue(const providers::RestoreStep& step, const std::string& text, midi::DeviceType model) {
-  const auto* change = std::get_if<parameter::ParameterChange>(&step.action);
-  int value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (change == nullptr || error != std::errc() || end != text.data() + text.size()) return text;
-  const parameter::ParameterType type = change->parameterType();
-  std::string shown;
-  if (type == parameter::ParameterType::soundPadLevel) shown = levelLabel(value);
-  if (type == parameter::ParameterType::soundPadMidiNote) shown = midiNoteLabel(value);
-  for (const auto& row : settingsRows(model)) {
-    const auto* common = std::get_if<parameter::CommonSetting>(&row.target);
-    if (row.kind != SettingsRowKind::select || common == nullptr || common->parameterType() != type) continue;
-    if (const auto option = shownOption(row, value)) shown = row.options[*option].shown;
-  }
-  return shown.empty() ? text : shown;
-}
-
 }  // namespace
 
-std::vector<DifferenceRow> differenceRows(const providers::RestorePlan& plan, midi::DeviceType model) {
+std::vector<DifferenceRow> differenceRows(const providers::RestorePlan& plan) {
   std::vector<DifferenceRow> rows;
   for (const auto& step : plan.steps) {
-    rows.push_back({step.item, shownValue(step, step.current, model), shownValue(step, step.stored, model),
+    rows.push_back({step.item, step.current, step.stored,
                     step.restartsAudioInterface ? "sent last: the device restarts its USB audio" : ""});
   }
   for (const auto& skipped : plan.skipped) {

@@ -19,11 +19,11 @@ struct DifferenceRow {
   bool operator==(const DifferenceRow&) const = default;
 };
 
-// Every difference of `plan` on a device of `model`: the changes in the order they are
-// sent, then the ones left as they are, each with its reason. Values show as the panels
-// show them where a panel names them (a pad's level in dB, a MIDI note by its name, a
-// drop-down's option); other values show as the device's numbers.
-std::vector<DifferenceRow> differenceRows(const providers::RestorePlan& plan, midi::DeviceType model);
+// Every difference of `plan`: the changes in the order they are sent, then the ones
+// left as they are, each with its reason. The values are the plan's texts, which name
+// them as the panels do (an option's label, a pad's level in dB, a MIDI note by its
+// name).
+std::vector<DifferenceRow> differenceRows(const providers::RestorePlan& plan);
 
 // The differences view while a restore runs and after it: a change the device confirmed
 // shows the snapshot's value as the device's, the one being sent says so, and when the

@@ -75,7 +75,7 @@ void SnapshotState::openForRestore(const std::string& path) {
           return fail("Nothing to Restore", "The device already holds every setting of this snapshot.");
         }
         plan_ = *planned.plan;
-        rows_ = differenceRows(plan_, stored_.model);
+        rows_ = differenceRows(plan_);
         summary_ = differencesSummary(stored_, plan_);
         progress_ = providers::RestoreProgress{0, static_cast<int>(plan_.steps.size()), false, std::nullopt};
         step_ = SnapshotStep::reviewing;

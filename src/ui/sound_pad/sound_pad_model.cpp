@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "models/parameter/setting_table.h"
+
 namespace ui {
 
 using constants::AppImages;
@@ -9,9 +11,15 @@ using constants::AppImages;
 namespace {
 
 constexpr int levelCount = 60;
-constexpr int levelOfZeroDecibels = 49;
 constexpr int highestNote = 127;
-constexpr std::array<const char*, 12> pitchNames{"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+// A setting's options as menu entries, in the table's order.
+std::vector<AppDropdownMenuItem<int>> optionEntries(parameter::ChannelSetting setting) {
+  std::vector<AppDropdownMenuItem<int>> entries;
+  for (const auto& option : parameter::findSettingDefinition(setting.parameterType())->options)
+    entries.push_back({std::string(option.label), option.value});
+  return entries;
+}
 
 std::vector<AppDropdownMenuItem<int>> levelEntries() {
   std::vector<AppDropdownMenuItem<int>> entries;
@@ -28,10 +36,10 @@ std::vector<AppDropdownMenuItem<int>> midiNoteEntries() {
 }  // namespace
 
 const std::vector<AppDropdownMenuItem<int>>& padSettingEntries(PadSetting setting) {
-  static const std::vector<AppDropdownMenuItem<int>> playModes{{"One-shot", 0}, {"Loop", 1}, {"Hold", 2}};
+  static const std::vector<AppDropdownMenuItem<int>> playModes = optionEntries(parameter::ChannelSetting::soundPadPlayMode);
   static const std::vector<AppDropdownMenuItem<int>> levels = levelEntries();
   static const std::vector<AppDropdownMenuItem<int>> notes = midiNoteEntries();
-  static const std::vector<AppDropdownMenuItem<int>> onOff{{"OFF", 0}, {"ON", 1}};
+  static const std::vector<AppDropdownMenuItem<int>> onOff = optionEntries(parameter::ChannelSetting::midiClockSyncEnable);
   switch (setting) {
     case PadSetting::playMode:
       return playModes;
@@ -45,20 +53,9 @@ const std::vector<AppDropdownMenuItem<int>>& padSettingEntries(PadSetting settin
   return onOff;
 }
 
-std::string levelLabel(int value) {
-  if (value < 0 || value >= levelCount) return {};
-  if (value == 0) return "-INF dB";
-  const int decibels = value - levelOfZeroDecibels;
-  return (decibels > 0 ? "+" : "") + std::to_string(decibels) + " dB";
-}
+std::string levelLabel(int value) { return parameter::padLevelText(value); }
 
-std::string midiNoteLabel(int note) {
-  if (note == noMidiNote) return "Not Mapped";
-  if (note < 0 || note > highestNote) return {};
-  const std::string pitch = std::string(pitchNames[static_cast<std::size_t>(note % 12)]) + std::to_string(note / 12 - 2);
-  const bool withoutSpace = note == 18 || note == 22;
-  return pitch + (withoutSpace ? "" : " ") + "(" + std::to_string(note) + ")";
-}
+std::string midiNoteLabel(int note) { return parameter::midiNoteText(note); }
 
 std::vector<AppDropdownMenuItem<midi::FileName>> fileEntries(const std::vector<midi::FileName>& files) {
   std::vector<AppDropdownMenuItem<midi::FileName>> entries;

@@ -2,7 +2,7 @@
 // itself on a real sequencer, which needs /dev/snd/seq: on a machine without one
 // those tests are skipped, unless MIREL_REQUIRE_ALSA_SEQUENCER is set (the kernel
 // case kernel_alsa_input runs this program in a virtual machine that has one).
-#include "midi_connection/native/backends/rtmidi/alsa_input.h"
+#include "midi_connection/native/backends/linux/alsa_input.h"
 
 #include <alsa/asoundlib.h>
 #include <gmock/gmock.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace midi_connection::rtmidi_backend {
+namespace midi_connection::linux_backend {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -291,4 +291,4 @@ TEST(AlsaInputPort, UnplugAndCloseLeaveNoThreadBehind) {
 }
 
 }  // namespace
-}  // namespace midi_connection::rtmidi_backend
+}  // namespace midi_connection::linux_backend

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "midi_connection/native/backends/rtmidi/rtmidi_backend.h"
+#include "midi_connection/native/backends/linux/linux_backend.h"
 #include "midi_connection/native/jack_device.h"
 #include "midi_connection/native/midi_device_manager.h"
 #include "support/jack/jack_server.h"
@@ -30,7 +30,7 @@ std::optional<std::string> devicePort(MidiDeviceManager& manager, std::int64_t d
 TEST(JackRestartTest, PortsOfAGoneServerRefuseAndANewServerIsFound) {
   auto server = jack_test::JackServer::start();
   ASSERT_TRUE(server->running()) << server->error();
-  MidiDeviceManager manager(rtmidi_backend::makeRtMidiBackend(), nullptr);
+  MidiDeviceManager manager(linux_backend::makeLinuxBackend(), nullptr);
   const std::vector<std::uint8_t> request{0xF0, 0x7E, 0x7F, 0x06, 0x01, 0xF7};
   {
     auto device = std::make_unique<LoopbackDevice>();

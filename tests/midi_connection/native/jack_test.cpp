@@ -15,7 +15,7 @@
 
 #include "channels/plugin_loader.h"
 #include "channels/plugin_sdk/plugin_registrar.h"
-#include "midi_connection/native/backends/rtmidi/rtmidi_backend.h"
+#include "midi_connection/native/backends/linux/linux_backend.h"
 #include "midi_connection/native/ferry.h"
 #include "midi_connection/native/ferry_harness.h"
 #include "midi_connection/native/jack_device.h"
@@ -80,7 +80,7 @@ class FerryOnJackTest : public ::testing::TestWithParam<Loading>, public testing
   void SetUp() override {
     if (GetParam() == Loading::linkedIn) {
       Ferry::RegisterWithRegistrar(*plugin_sdk::PluginRegistrar::forHandle(host_->ref()),
-                                   rtmidi_backend::makeRtMidiBackend());
+                                   linux_backend::makeLinuxBackend());
     } else {
       loader_ = std::make_unique<channels::PluginLoader>(messenger_.plugins(), FERRY_PLUGIN_DIR);
       ASSERT_TRUE(loader_->load({"ferry", "FerryCApiRegisterWithRegistrar"}));
@@ -191,7 +191,7 @@ TEST_P(FerryOnJackTest, SysExRoundTripThroughTheLoopbackClient) {
   listen(kMessageEventChannel);
   connectDevice();
   const Bytes request = sysex(15);
-  const Bytes large = sysex(rtmidi_backend::kJackMaxBlockBytes);
+  const Bytes large = sysex(linux_backend::kJackMaxBlockBytes);
   ASSERT_TRUE(roundTrip(request));
   ASSERT_TRUE(roundTrip(large));
   expectOnly({request, large});
@@ -202,7 +202,7 @@ TEST_P(FerryOnJackTest, BlockLargerThanJackCarriesIsRefused) {
   listen(kMessageEventChannel);
   connectDevice();
   const int before = device.received();
-  EXPECT_EQ(send(sysex(rtmidi_backend::kJackMaxBlockBytes + 1)), Value(false));
+  EXPECT_EQ(send(sysex(linux_backend::kJackMaxBlockBytes + 1)), Value(false));
   // Nothing half-sent clogs the port: the next block goes through whole.
   ASSERT_TRUE(roundTrip(sysex(20)));
   expectOnly({sysex(20)});

@@ -14,7 +14,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "midi_connection/native/backends/rtmidi/rtmidi_backend.h"
+#include "midi_connection/native/backends/linux/linux_backend.h"
 #include "midi_connection/native/midi_device_manager.h"
 
 namespace midi_connection {
@@ -67,7 +67,7 @@ class NoServerTest : public ::testing::Test {
 
 TEST_F(NoServerTest, ListsNothingOpensNothingAndStartsNoServer) {
   const auto started = std::chrono::steady_clock::now();
-  MidiDeviceManager manager(rtmidi_backend::makeRtMidiBackend(), nullptr);
+  MidiDeviceManager manager(linux_backend::makeLinuxBackend(), nullptr);
   for (int round = 0; round < 3; ++round) {
     EXPECT_TRUE(manager.GetMidiDevices(0).empty());
     EXPECT_TRUE(manager.GetMidiDevices(1).empty());
@@ -76,7 +76,7 @@ TEST_F(NoServerTest, ListsNothingOpensNothingAndStartsNoServer) {
   EXPECT_FALSE(manager.Connect("Mirel:Editor", 0));
   EXPECT_FALSE(manager.SendMessage("Mirel:Editor", std::vector<std::uint8_t>{0xF0, 0xF7}));
   // Polling as the device watch does.
-  auto backend = rtmidi_backend::makeRtMidiBackend();
+  auto backend = linux_backend::makeLinuxBackend();
   for (int tick = 0; tick < 10; ++tick) {
     EXPECT_EQ(backend->countPorts(PortDirection::input), 0u);
     EXPECT_EQ(backend->countPorts(PortDirection::output), 0u);

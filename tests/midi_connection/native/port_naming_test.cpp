@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "midi_connection/native/backends/rtmidi/port_naming.h"
+#include "midi_connection/native/backends/linux/port_naming.h"
 
-namespace midi_connection::rtmidi_backend {
+namespace midi_connection::linux_backend {
 namespace {
 
 using ::testing::ElementsAre;
@@ -116,4 +116,4 @@ TEST(PortIncarnationsTest, RemembersABoundedNumberOfPorts) {
 }
 
 }  // namespace
-}  // namespace midi_connection::rtmidi_backend
+}  // namespace midi_connection::linux_backend

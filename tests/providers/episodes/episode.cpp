@@ -698,6 +698,9 @@ class Run {
     const Item list{Area::midiCcList};
     const int button = between(0, 9);
     if (button == 0) {
+      // OK after Default sends the defaults shown once the device has answered with
+      // them: whether it had is not known here, so the list's last word is not either.
+      if (midiCcMayDiffer_) wroteLast(list, std::nullopt);
       mapping.accept();
       closeDialog("OK");
     } else if (button <= 2) {

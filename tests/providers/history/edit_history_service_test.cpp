@@ -6,6 +6,7 @@
 
 #include "core/launch.h"
 #include "models/parameter/parameter_change.h"
+#include "models/parameter/setting_table.h"
 #include "support/graph/connected_service_test.h"
 #include "support/loop/stream_recorder.h"
 
@@ -140,6 +141,35 @@ TEST_P(EditKinds, AChangeOnTheDeviceDropsThatSettingsStepsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Table, EditKinds, ::testing::ValuesIn(kKinds),
                          [](const auto& c) { return std::string(c.param.name); });
+
+// Every setting of one value that the setting table marks undoable is undone by name,
+// and a change of it on the device drops its step: the history has no case of its own
+// for any of them.
+TEST_F(EditHistoryServiceTest, EveryUndoableSettingOfTheTableIsUndoneAndTheDeviceWins) {
+  connect(model(midi::DeviceType::mirelMax));
+  std::size_t checked = 0;
+  for (const parameter::SettingDefinition& row : parameter::settingTable()) {
+    const auto setting = CommonSetting::from(row.type.code());
+    if (!row.undoable || !setting) continue;
+    SCOPED_TRACE(row.label);
+    ++checked;
+    const int initial = device().setting(row.type);
+    const int other = initial == row.max ? row.min : row.max;
+    service->updateCommonSetting(*setting, other);
+    advance(1500);
+    ASSERT_EQ(device().setting(row.type), other);
+    EXPECT_EQ(service->view().value().undo, parameter::settingLabel(row));
+    undo();
+    EXPECT_EQ(device().setting(row.type), initial);
+    redo();
+    EXPECT_EQ(device().setting(row.type), other);
+
+    device().set(row.type, std::nullopt, initial);
+    advance(50);
+    EXPECT_EQ(service->view().value(), EditHistoryView{});
+  }
+  EXPECT_EQ(checked, 9u);  // every one-byte setting but the audio interface mode and the SD card tests
+}
 
 TEST_F(EditHistoryServiceTest, TheDeviceReportingTheValueTheEditorSentKeepsTheStep) {
   connect();

@@ -71,6 +71,50 @@ TEST_P(RestorePlanShows, EveryDifferenceAndTheMessageThatRestoresIt) {
   EXPECT_EQ(r.plan->empty(), c.steps.empty() && c.skipped.empty());
 }
 
+// What a step says of the values, as the panels name them: an option's label, a pad's
+// level in dB, a MIDI note by its pitch; a value no option has, as its number.
+struct ValueCase {
+  const char* name;
+  std::function<void(Snapshot&, Snapshot&)> set;  // the device's state, the snapshot's
+  std::string shown;
+};
+
+class RestorePlanValues : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(RestorePlanValues, ReadAsThePanelsShowThem) {
+  Snapshot current = sample(midi::DeviceType::mirelMax);
+  Snapshot stored = current;
+  GetParam().set(current, stored);
+  const RestorePlanResult r = planRestore(current, stored, card());
+  ASSERT_TRUE(r.plan);
+  ASSERT_EQ(r.plan->steps.size(), 1u);
+  const RestoreStep& step = r.plan->steps.front();
+  EXPECT_EQ(step.item + ": " + step.current + " -> " + step.stored, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestorePlanValues,
+    ::testing::Values(
+        ValueCase{"PadLevel", [](Snapshot& now, Snapshot& then) { now.pads[1].level = 30, then.pads[1].level = 49; },
+                  "Pad 2 level: -19 dB -> 0 dB"},
+        ValueCase{"MidiNote", [](Snapshot& now, Snapshot& then) { now.pads[0].midiNote = 60, then.pads[0].midiNote = std::nullopt; },
+                  "Pad 1 MIDI note: C3 (60) -> None"},
+        ValueCase{"DropDown", [](Snapshot& now, Snapshot& then) { now.settings["midiChannel"] = 9, then.settings["midiChannel"] = 0; },
+                  "MIDI channel: CH 10 -> CH 1"},
+        ValueCase{"Selector", [](Snapshot& now, Snapshot& then) { now.settings["batteryType"] = 2, then.settings["batteryType"] = 0; },
+                  "Battery type: Lithium -> Alkaline"},
+        // The device reads the mixer's switch inverted: 1 is off.
+        ValueCase{"InvertedSwitch",
+                  [](Snapshot& now, Snapshot& then) { now.settings["mixerControlViaMidi"] = 1, then.settings["mixerControlViaMidi"] = 0; },
+                  "Mixer control via MIDI: Off -> On"},
+        ValueCase{"UnknownToTheDevice", [](Snapshot& now, Snapshot& then) { now.settings.erase("midiChannel"), then.settings["midiChannel"] = 0; },
+                  "MIDI channel: — -> CH 1"},
+        ValueCase{"NoOptionHasIt", [](Snapshot& now, Snapshot& then) { now.settings["monitorPoint"] = 7, then.settings["monitorPoint"] = 0; },
+                  "Monitor point: 7 -> Pre Master Fader"},
+        ValueCase{"OneCcEntry", [](Snapshot& now, Snapshot& then) { now.midiCcNumbers[3] = 0, then.midiCcNumbers[3] = 4; },
+                  "MIDI CC map, EQ HI LEVEL CH 4: Not Mapped -> CC#4"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 const auto mirel = midi::DeviceType::mirel;
 const auto mirelMax = midi::DeviceType::mirelMax;
 
@@ -80,13 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"NothingDiffers", mirel, [](Snapshot&) {}, {}, {}},
         PlanCase{"FirmwareAloneIsNoDifference", mirel, [](Snapshot& s) { s.firmware = "1.20"; }, {}, {}},
         PlanCase{"OneSetting", mirel, [](Snapshot& s) { s.settings["midiChannel"] = 9; },
-                 {"MIDI channel: 0 -> 9 | F0 52 00 00 31 0D 09 F7"}, {}},
+                 {"MIDI channel: CH 1 -> CH 10 | F0 52 00 00 31 0D 09 F7"}, {}},
         PlanCase{"SettingsInTheirOrder", mirel,
                  [](Snapshot& s) {
                    s.settings["midiOutMode"] = 0;
                    s.settings["batteryType"] = 2;
                  },
-                 {"Battery type: 1 -> 2 | F0 52 00 00 31 01 02 F7", "MIDI out mode: 1 -> 0 | F0 52 00 00 31 0C 00 F7"},
+                 {"Battery type: Ni-MH -> Lithium | F0 52 00 00 31 01 02 F7", "MIDI out mode: Thru -> Out | F0 52 00 00 31 0C 00 F7"},
                  {}},
         PlanCase{"AudioInterfaceModeGoesLast", mirelMax,
                  [](Snapshot& s) {
@@ -94,25 +138,25 @@ INSTANTIATE_TEST_SUITE_P(
                    s.efxParams[9] = 5;
                  },
                  {"Echo repeat: 0 -> 5 | F0 52 00 00 31 13 04 01 05 00 F7",
-                  "Audio interface mode: 1 -> 0 | F0 52 00 00 31 18 00 F7 | restarts"},
+                  "Audio interface mode: Stereo mix -> Multi track | F0 52 00 00 31 18 00 F7 | restarts"},
                  {}},
         PlanCase{"ClockSyncPerChannel", mirelMax, [](Snapshot& s) { s.midiClockSyncEnable[3] = 1; },
-                 {"MIDI clock sync 4: 0 -> 1 | F0 52 00 00 31 17 03 01 F7"}, {}},
+                 {"MIDI clock sync 4: OFF -> ON | F0 52 00 00 31 17 03 01 F7"}, {}},
         PlanCase{"PadValues", mirel,
                  [](Snapshot& s) {
                    s.pads[3].playMode = 2;
                    s.pads[3].level = 10;
                  },
-                 {"Pad 4 play mode: 1 -> 2 | F0 52 00 00 31 06 03 02 F7",
-                  "Pad 4 level: 49 -> 10 | F0 52 00 00 31 07 03 0A F7"},
+                 {"Pad 4 play mode: Loop -> Hold | F0 52 00 00 31 06 03 02 F7",
+                  "Pad 4 level: 0 dB -> -39 dB | F0 52 00 00 31 07 03 0A F7"},
                  {}},
         PlanCase{"MidiNotesToAndFromNone", mirel,
                  [](Snapshot& s) {
                    s.pads[0].midiNote = std::nullopt;
                    s.pads[1].midiNote = 60;
                  },
-                 {"Pad 1 MIDI note: 60 -> None | F0 52 00 00 31 0F 00 00 01 F7",
-                  "Pad 2 MIDI note: None -> 60 | F0 52 00 00 31 0F 01 3C 00 F7"},
+                 {"Pad 1 MIDI note: C3 (60) -> None | F0 52 00 00 31 0F 00 00 01 F7",
+                  "Pad 2 MIDI note: None -> C3 (60) | F0 52 00 00 31 0F 01 3C 00 F7"},
                  {}},
         PlanCase{"AFileOnTheCardIsAssignedAsTheCardListsIt", mirel,
                  [](Snapshot& s) { s.pads[0].file = "Kick.wav"; },
@@ -127,14 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
                    s.pads[0].file = "Snare.WAV";  // names are compared exactly
                    s.pads[1].level = 0;
                  },
-                 {"Pad 2 level: 59 -> 0 | F0 52 00 00 31 07 01 00 F7"},
+                 {"Pad 2 level: +10 dB -> -INF dB | F0 52 00 00 31 07 01 00 F7"},
                  {"Pad 1 file: Snare.wav -> Snare.WAV | not on the SD card",
                   "Pad 2 file: None -> Applause.wav | not on the SD card"}},
         PlanCase{"TheWholeCcMapInOneMessageShowingTheFirstDifferences", mirel,
                  [](Snapshot& s) {
                    for (int i : {0, 2, 3, 40, 65}) s.midiCcNumbers[static_cast<std::size_t>(i)] = 100 + i % 20;
                  },
-                 {"MIDI CC map: CC#1, CC#3, CC#4, Not Mapped, … -> CC#100, CC#102, CC#103, CC#100, … | F0 52 00 00 31 0E 64 02 66 67 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E "
+                 {"MIDI CC map, EQ HI LEVEL CH 1, EQ HI LEVEL CH 3, EQ HI LEVEL CH 4, EFX SEND CH 5, …: CC#1, CC#3, CC#4, Not Mapped, … -> CC#100, CC#102, CC#103, CC#100, … | F0 52 00 00 31 0E 64 02 66 67 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E "
                   "00 00 00 00 00 00 00 00 00 00 64 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 69 F7"},
                  {}},
         PlanCase{"EffectValuesInTwoSevenBitParts", mirel, [](Snapshot& s) { s.efxParams[6] = 1500; },

@@ -134,7 +134,7 @@ ui::DropdownBase& settingsMenu(const ui::Main& main, ui::SettingsRowId id) {
 // 1280 x 720 laptop with a 40-high task bar and a 30-high title bar shows it: the body
 // scrolled to its top and to its bottom, with the AUDIO I/F MODE question open there.
 void saveAtMinimumSize(Shots& shots, ui::Main& main, const std::string& name) {
-  main.resize(ui::Main::naturalSize);
+  main.resize(ui::Main::naturalSize());
   shots.save(main, name);
   main.resize(1280, 650);
   shots.advance(100);

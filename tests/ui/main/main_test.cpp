@@ -679,13 +679,13 @@ class MainMinimumSize : public MainTest, public ::testing::WithParamInterface<Mo
 TEST_P(MainMinimumSize, HoldsEveryRowOfBothPanelsAtItsNaturalSize) {
   start(true, test_support::ofModel(GetParam().model));
   EXPECT_EQ(main->minimumSize(), Main::minimumWindowSize);
-  main->resize(Main::naturalSize);
+  main->resize(Main::naturalSize());
   QCoreApplication::sendPostedEvents();
   const QSize needed = main->backdrop()->minimumSizeHint().expandedTo(main->backdrop()->minimumSize());
   EXPECT_LE(main->header()->minimumSizeHint().width(), Main::minimumWindowSize.width());
   EXPECT_LE(main->header()->minimumSizeHint().width(), Main::minimumWindowSize.width());
-  EXPECT_LE(needed.width(), Main::naturalSize.width());
-  EXPECT_LE(needed.height() + MainHeader::rowHeight, Main::naturalSize.height());
+  EXPECT_LE(needed.width(), Main::naturalSize().width());
+  EXPECT_LE(needed.height() + MainHeader::rowHeight, Main::naturalSize().height());
   EXPECT_FALSE(main->bodyScroll()->verticalScrollBar()->isVisible());
   EXPECT_FALSE(main->bodyScroll()->horizontalScrollBar()->isVisible());
   auto standsIn = [](const QWidget& part, const QWidget& panel) {

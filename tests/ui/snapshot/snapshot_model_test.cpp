@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SnapshotModel, TheDifferencesListTheChangesThenWhatIsNotSent) {
   RestorePlan p = plan({"Battery type"}, {"Pad 2 file"});
   p.steps.push_back(step("Audio interface mode", true));
-  EXPECT_THAT(differenceRows(p, midi::DeviceType::mirelMax),
+  EXPECT_THAT(differenceRows(p),
               ::testing::ElementsAre(DifferenceRow{"Battery type", "1", "2", ""},
                                      DifferenceRow{"Audio interface mode", "1", "2",
                                                    "sent last: the device restarts its USB audio"},
@@ -89,8 +89,7 @@ TEST(SnapshotModel, TheDifferencesListTheChangesThenWhatIsNotSent) {
 
 TEST(SnapshotModel, DuringARestoreTheRowsShowWhatTheDeviceHoldsNow) {
   const std::vector<DifferenceRow> before = differenceRows(plan({"Battery type", "MIDI channel", "Pad 1 level"},
-                                                                {"Pad 2 file"}),
-                                                           midi::DeviceType::mirel);
+                                                                {"Pad 2 file"}));
   const auto shown = [&](const RestoreProgress& progress) {
     std::vector<std::string> lines;
     for (const auto& row : rowsDuringRestore(before, 3, progress)) lines.push_back(row.current + " | " + row.note);
@@ -111,25 +110,6 @@ TEST(SnapshotModel, DuringARestoreTheRowsShowWhatTheDeviceHoldsNow) {
                                                          "None | not sent: not on the SD card"));
   EXPECT_TRUE(isWarningNote("not applied: the restore stopped here"));
   EXPECT_FALSE(isWarningNote("applied"));
-}
-
-TEST(SnapshotModel, ValuesShowAsThePanelsShowThem) {
-  using parameter::ParameterChange;
-  using parameter::ParameterType;
-  const auto row = [](ParameterChange change, std::string current, std::string stored) {
-    RestorePlan p;
-    p.steps.push_back(RestoreStep{"item", std::move(current), std::move(stored), std::move(change), false});
-    const auto rows = differenceRows(p, midi::DeviceType::mirel);
-    return rows.at(0).current + " -> " + rows.at(0).stored;
-  };
-  EXPECT_EQ(row(ParameterChange::channelSetting(parameter::ChannelSetting::soundPadLevel, 1, 49), "30", "49"),
-            "-19 dB -> 0 dB");
-  EXPECT_EQ(row(ParameterChange(ParameterType::soundPadMidiNote, parameter::SoundPadMidiNoteData(0, 0, 1)), "60", "None"),
-            "C3 (60) -> None");
-  EXPECT_EQ(row(ParameterChange::commonSetting(parameter::CommonSetting::midiChannel, 0), "9", "0"), "CH 10 -> CH 1");
-  // Values the panels show as pictures, and texts that are no value, stay as they are.
-  EXPECT_EQ(row(ParameterChange::commonSetting(parameter::CommonSetting::batteryType, 0), "2", "0"), "2 -> 0");
-  EXPECT_EQ(row(ParameterChange::commonSetting(parameter::CommonSetting::midiChannel, 0), "—", "0"), "— -> CH 1");
 }
 
 TEST(SnapshotModel, TheSummaryNamesTheSnapshotAndWhatApplySends) {

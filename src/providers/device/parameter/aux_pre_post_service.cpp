@@ -18,7 +18,11 @@ AuxPrePostService::AuxPrePostService(GlobalSettingDumpService& dumps, AdvPatchDa
     : dumps_(dumps), advPatchData_(advPatchData), changes_(changes) {
   subscriptions_.add(
       core::merge(getDataFromGlobalSettingDump(), getDataFromAdvPatchDataDump(), getDataFromParameterChange())
-          .listen([this](const AuxPrePostTable& table) { data_.add(table); },
+          .listen(
+              [this](const AuxPrePostTable& table) {
+                data_.add(table);
+                reported_.add(table);
+              },
                   core::logFailure("Receiving aux send points")));
 }
 

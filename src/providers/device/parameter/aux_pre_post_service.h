@@ -67,6 +67,10 @@ class AuxPrePostService {
 
   // The current table first, then every table stored (also one equal to the last).
   core::ValueStream<AuxPrePostTable> data() const { return data_.stream(); }
+  // What the device itself reported, as this service took it in: the whole table after
+  // each dump and each of the device's own changes (never after the user's edits). The
+  // edit history follows it: the device wins.
+  core::Stream<AuxPrePostTable> reported() const { return reported_.stream(); }
 
   // The user's choice: stored at once (where the table has that entry) and sent to the
   // device without waiting for an acknowledgement, even when the table has no such
@@ -85,6 +89,7 @@ class AuxPrePostService {
   AdvPatchDataDumpService& advPatchData_;
   ParameterChangeService& changes_;
   core::ValueHolder<AuxPrePostTable> data_{{}};
+  core::EventSubject<AuxPrePostTable> reported_;
   core::SubscriptionBag subscriptions_;
 };
 

@@ -14,7 +14,11 @@ EfxParamService::EfxParamService(GlobalSettingDumpService& dumps, AdvPatchDataDu
     : dumps_(dumps), advPatchData_(advPatchData), changes_(changes) {
   subscriptions_.add(
       core::merge(getDataFromGlobalSettingDump(), getDataFromAdvPatchDataDump(), getDataFromParameterChange())
-          .listen([this](const EfxParams& list) { data_.add(list); },
+          .listen(
+              [this](const EfxParams& list) {
+                data_.add(list);
+                reported_.add(list);
+              },
                   core::logFailure("Receiving effect parameters")));
 }
 

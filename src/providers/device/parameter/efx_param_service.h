@@ -34,6 +34,10 @@ class EfxParamService {
 
   // The current list first, then every list stored (also one equal to the last).
   core::ValueStream<EfxParams> data() const { return data_.stream(); }
+  // What the device itself reported, as this service took it in: the whole list after
+  // each dump and each of the device's own changes (never after the user's edits). The
+  // edit history follows it: the device wins.
+  core::Stream<EfxParams> reported() const { return reported_.stream(); }
 
   // The user's edit (every step of a dial drag): stored at once and sent to the device
   // without waiting for an acknowledgement. An index outside 0–9 does nothing (the
@@ -55,6 +59,7 @@ class EfxParamService {
   AdvPatchDataDumpService& advPatchData_;
   ParameterChangeService& changes_;
   core::ValueHolder<EfxParams> data_{initialData};
+  core::EventSubject<EfxParams> reported_;
   core::SubscriptionBag subscriptions_;
 };
 

@@ -17,9 +17,11 @@ MidiCCMappingService::MidiCCMappingService(GlobalSettingDumpService& dumps, AdvP
     : dumps_(dumps), advPatchData_(advPatchData), changes_(changes) {
   // The device's own MIDI CC changes (parameter changes of midiCCNumber) are not
   // followed: the list changes with the next dump.
+  const auto onError = core::logFailure("Receiving MIDI CC numbers");
   subscriptions_.add(core::merge(getDataFromGlobalSettingDump(), getDataFromAdvPatchDataDump())
-                         .listen([this](const std::vector<int>& list) { data_.add(list); },
-                                 core::logFailure("Receiving MIDI CC numbers")));
+                         .listen([this](const std::vector<int>& list) { data_.add(list); }, onError));
+  subscriptions_.add(core::merge(getDataFromGlobalSettingDump(), getDataFromParameterChange())
+                         .listen([this](const std::vector<int>& list) { reported_.add(list); }, onError));
 }
 
 core::Stream<std::vector<int>> MidiCCMappingService::getDataFromGlobalSettingDump() const {
@@ -33,6 +35,14 @@ core::Stream<std::vector<int>> MidiCCMappingService::getDataFromAdvPatchDataDump
         if (!data) return std::nullopt;
         return data->numbers();
       });
+}
+
+core::Stream<std::vector<int>> MidiCCMappingService::getDataFromParameterChange() const {
+  return changes_.onReceived().filterMap([](const parameter::ParameterChange& change) -> std::optional<std::vector<int>> {
+    const auto* data = std::get_if<parameter::MidiCCNumberData>(&change.data());
+    if (change.parameterType() != ParameterType::midiCCNumber || !data) return std::nullopt;
+    return data->numbers();
+  });
 }
 
 core::Stream<core::Unit> MidiCCMappingService::update(int value, int index) {

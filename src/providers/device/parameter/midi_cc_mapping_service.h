@@ -27,6 +27,10 @@ class MidiCCMappingService {
 
   // The current list first, then every list stored.
   core::ValueStream<std::vector<int>> data() const { return data_.stream(); }
+  // The lists the device itself reported holding: every dump's, and every list of its
+  // own MIDI CC changes, which the list above does not follow (it changes with the next
+  // dump). Its default list is no report of what it holds. The edit history follows it.
+  core::Stream<std::vector<int>> reported() const { return reported_.stream(); }
 
   // Gives position `index` the number `value` and unmaps any other position that had
   // it (0 unmaps only `index`), then sends the whole list without waiting for an
@@ -50,11 +54,14 @@ class MidiCCMappingService {
  private:
   core::Stream<std::vector<int>> getDataFromGlobalSettingDump() const;
   core::Stream<std::vector<int>> getDataFromAdvPatchDataDump() const;
+  // The lists of the device's own MIDI CC changes: reported, not stored.
+  core::Stream<std::vector<int>> getDataFromParameterChange() const;
 
   GlobalSettingDumpService& dumps_;
   AdvPatchDataDumpService& advPatchData_;
   ParameterChangeService& changes_;
   core::ValueHolder<std::vector<int>> data_{{}};
+  core::EventSubject<std::vector<int>> reported_;
   std::optional<std::vector<int>> storeData_;
   core::SubscriptionBag subscriptions_;
 };

@@ -19,6 +19,7 @@ ParameterService::ParameterService(GlobalSettingDumpService& dumps, ParameterCha
       [this](const parameter::GlobalSettingDump& dump) {
         *globalSettings_ = std::make_shared<const Table>(dump.settings());
         onChanged_.add(std::nullopt);
+        reported_.add({std::nullopt, *globalSettings_});
       },
       onError));
   subscriptions_.add(
@@ -27,10 +28,14 @@ ParameterService::ParameterService(GlobalSettingDumpService& dumps, ParameterCha
 
 void ParameterService::handleParameterChange(const ParameterChange& change) {
   const auto* common = std::get_if<parameter::CommonSettingData>(&change.data());
-  if (common && change.parameterType() != ParameterType::error) return updateValue(change.parameterType(), common->value());
-  if (const auto* channel = std::get_if<parameter::ChannelSettingData>(&change.data()))
-    return updateValue(change.parameterType(), channel->value(), channel->channel());
-  core::log("Unknown ParameterChangeData type.");
+  const auto* channel = std::get_if<parameter::ChannelSettingData>(&change.data());
+  if (!(common && change.parameterType() != ParameterType::error) && !channel) {
+    core::log("Unknown ParameterChangeData type.");
+    return;
+  }
+  const std::optional<int> onChannel = channel ? std::optional<int>(channel->channel()) : std::nullopt;
+  updateValue(change.parameterType(), common ? common->value() : channel->value(), onChannel);
+  reported_.add({getGlobalSettingKey(change.parameterType(), onChannel), *globalSettings_});
 }
 
 void ParameterService::updateValue(ParameterType type, int value, std::optional<int> channel) {

@@ -23,6 +23,13 @@ class ParameterService {
  public:
   using Table = parameter::GlobalSettingDump::Settings;
 
+  // What the device itself reported: the key it changed (none: a dump replaced the
+  // whole table) and the table as it then stood.
+  struct Report {
+    std::optional<std::string> key;
+    std::shared_ptr<const Table> table;
+  };
+
   ParameterService(GlobalSettingDumpService& dumps, ParameterChangeService& changes);
   ParameterService(const ParameterService&) = delete;
   ParameterService& operator=(const ParameterService&) = delete;
@@ -43,6 +50,10 @@ class ParameterService {
   core::Stream<bool> sendCommonCommand(parameter::CommonCommand command, bool showLog = true);
   core::Stream<parameter::GlobalSettingDump> fetchGlobalSettingDump() { return dumps_.sendRequest(); }
 
+  // Every dump and every change of the device's own, after the table took it in (never
+  // the local edits). The edit history follows it: the device wins.
+  core::Stream<Report> reported() const { return reported_.stream(); }
+
   // The value stored under the key, or 0.
   int value(parameter::ParameterType type, std::optional<int> channel = std::nullopt) const;
 
@@ -57,6 +68,7 @@ class ParameterService {
   std::shared_ptr<std::shared_ptr<const Table>> globalSettings_ = std::make_shared<std::shared_ptr<const Table>>(
       std::make_shared<const Table>());
   core::EventSubject<std::optional<std::string>> onChanged_;  // none: the whole table
+  core::EventSubject<Report> reported_;
   core::SubscriptionBag subscriptions_;
 };
 

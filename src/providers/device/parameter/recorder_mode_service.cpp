@@ -29,7 +29,11 @@ RecorderModeService::RecorderModeService(GlobalSettingDumpService& dumps, Parame
     : changes_(changes) {
   subscriptions_.add(core::merge(dumps.onReceived().filterMap(getStateFromGlobalSettingDump),
                                  changes_.onReceived().filterMap(getStateFromParameterChange))
-                         .listen([this](int mode) { recorderMode_.add(mode); },
+                         .listen(
+                             [this](int mode) {
+                               recorderMode_.add(mode);
+                               reported_.add(mode);
+                             },
                                  core::logFailure("Receiving the recorder mode")));
 }
 

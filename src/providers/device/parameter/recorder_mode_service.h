@@ -20,6 +20,9 @@ class RecorderModeService {
 
   // The current mode first, then every mode stored (also one equal to the last).
   core::ValueStream<int> recorderMode() const { return recorderMode_.stream(); }
+  // The modes the device itself reported (its dumps and its own changes; not the
+  // acknowledgements of the editor's requests). The edit history follows it.
+  core::Stream<int> reported() const { return reported_.stream(); }
 
   // Asks the device to switch to `mode` when listened to: true when it acknowledges
   // (the mode is then stored), false when it refuses (nothing changes); when no
@@ -30,6 +33,7 @@ class RecorderModeService {
  private:
   ParameterChangeService& changes_;
   core::ValueHolder<int> recorderMode_{0};
+  core::EventSubject<int> reported_;
   core::SubscriptionBag subscriptions_;
 };
 

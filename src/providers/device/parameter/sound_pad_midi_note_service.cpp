@@ -33,7 +33,8 @@ SoundPadMidiNoteService::SoundPadMidiNoteService(GlobalSettingDumpService& dumps
           const auto& note = notes[static_cast<std::size_t>(pad)];
           table[pad] = noteOf(note.midiNote(), note.notMapped()).value_or(kNoMidiNote);
         }
-        data_.add(std::move(table));
+        data_.add(table);
+        reported_.add(std::move(table));
       },
       onError));
   subscriptions_.add(changes_.onReceived().listen(
@@ -46,7 +47,9 @@ void SoundPadMidiNoteService::handleParameterChange(const parameter::ParameterCh
   if (!data) return;
   const auto note = noteOf(data->midiNote(), data->notMapped());
   if (!validPad(data->padNumber()) || !note) return;
-  data_.add(createReplacedValue(data->padNumber(), *note));
+  SoundPadMidiNoteTable table = createReplacedValue(data->padNumber(), *note);
+  data_.add(table);
+  reported_.add(std::move(table));
 }
 
 void SoundPadMidiNoteService::update(int padNumber, int midiNote) {

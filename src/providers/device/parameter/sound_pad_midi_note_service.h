@@ -29,6 +29,10 @@ class SoundPadMidiNoteService {
   SoundPadMidiNoteService& operator=(const SoundPadMidiNoteService&) = delete;
 
   core::ValueStream<SoundPadMidiNoteTable> data() const { return data_.stream(); }
+  // What the device itself reported, as this service took it in: the whole table after
+  // each dump and each of the device's own changes (never after the user's edits). The
+  // edit history follows it: the device wins.
+  core::Stream<SoundPadMidiNoteTable> reported() const { return reported_.stream(); }
 
   // The user gives pad `padNumber` the note `midiNote` (0–127, or kNoMidiNote): the
   // table changes at once, then all four pads' notes are sent, pads in order, without
@@ -44,6 +48,7 @@ class SoundPadMidiNoteService {
   GlobalSettingDumpService& dumps_;
   ParameterChangeService& changes_;
   core::ValueHolder<SoundPadMidiNoteTable> data_{{}};
+  core::EventSubject<SoundPadMidiNoteTable> reported_;
   core::SubscriptionBag subscriptions_;
 };
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QPushButton>
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "ui/shared/elevated_button.h"
 
 class QLabel;
 class QHBoxLayout;
@@ -16,17 +17,6 @@ namespace ui {
 struct DialogAction {
   std::function<void()> onTap;
   std::string text;
-};
-
-// The grey push button of message boxes (AppStyles::elevatedButton). Tab reaches it (a
-// click does not take the focus); Space presses it, and so does Enter in a dialog.
-class ElevatedButton : public QPushButton {
- public:
-  explicit ElevatedButton(const std::string& text, QWidget* parent = nullptr);
-  QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 };
 
 struct AppMessageDialogOptions {

@@ -1,4 +1,4 @@
-#include "midi_connection/native/backends/rtmidi/alsa_announce.h"
+#include "midi_connection/native/backends/linux/alsa_announce.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "midi_connection/native/backends/rtmidi/port_naming.h"
+#include "midi_connection/native/backends/linux/port_naming.h"
 
-namespace midi_connection::rtmidi_backend {
+namespace midi_connection::linux_backend {
 
 std::optional<AlsaAnnouncement> announcementOf(int type, int client, int port) {
   using Kind = AlsaAnnouncement::Kind;
@@ -102,4 +102,4 @@ void AlsaAnnounceWatch::run() {
   }
 }
 
-}  // namespace midi_connection::rtmidi_backend
+}  // namespace midi_connection::linux_backend

@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-namespace midi_connection::rtmidi_backend {
+namespace midi_connection::linux_backend {
 
 struct AlsaAnnouncement {
   enum class Kind {
@@ -50,4 +50,4 @@ class AlsaAnnounceWatch {
   std::thread thread_;
 };
 
-}  // namespace midi_connection::rtmidi_backend
+}  // namespace midi_connection::linux_backend

@@ -19,7 +19,7 @@
 
 #include "midi_connection/native/midi_backend.h"
 
-namespace midi_connection::rtmidi_backend {
+namespace midi_connection::linux_backend {
 
 // Puts a System Exclusive message together from the pieces the ALSA sequencer
 // delivers it in (each a SysEx event: the first starts with 0xF0, the last ends with
@@ -69,4 +69,4 @@ class AlsaInputPort final : public BackendInputPort {
   std::thread thread_;
 };
 
-}  // namespace midi_connection::rtmidi_backend
+}  // namespace midi_connection::linux_backend

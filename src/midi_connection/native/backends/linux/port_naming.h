@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-namespace midi_connection::rtmidi_backend {
+namespace midi_connection::linux_backend {
 
 enum class Api { alsa, jack };
 
@@ -103,4 +103,4 @@ class DuplicateNumbering {
   std::map<Key, int> numbers_;  // of the last listing
 };
 
-}  // namespace midi_connection::rtmidi_backend
+}  // namespace midi_connection::linux_backend

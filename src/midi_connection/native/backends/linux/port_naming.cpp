@@ -1,9 +1,9 @@
-#include "midi_connection/native/backends/rtmidi/port_naming.h"
+#include "midi_connection/native/backends/linux/port_naming.h"
 
 #include <algorithm>
 #include <set>
 
-namespace midi_connection::rtmidi_backend {
+namespace midi_connection::linux_backend {
 
 bool isOwnPort(std::string_view fullName) {
   const std::size_t colon = fullName.find(':');
@@ -119,4 +119,4 @@ std::vector<std::string> DuplicateNumbering::assign(const std::vector<ListedPort
   return paths;
 }
 
-}  // namespace midi_connection::rtmidi_backend
+}  // namespace midi_connection::linux_backend

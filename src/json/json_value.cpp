@@ -1,11 +1,11 @@
-#include "providers/snapshot/json_value.h"
+#include "json/json_value.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "models/midi/utf8.h"
 
-namespace providers::json {
+namespace json {
 
 const Value::Array* Value::asArray() const {
   const auto* p = std::get_if<std::shared_ptr<const Array>>(&v_);
@@ -332,4 +332,4 @@ std::string write(const Value& value) {
   return out;
 }
 
-}  // namespace providers::json
+}  // namespace json

@@ -1,4 +1,4 @@
-#include "midi_connection/native/backends/rtmidi/rtmidi_backend.h"
+#include "midi_connection/native/backends/linux/linux_backend.h"
 
 #include <jack/jack.h>
 #include <unistd.h>
@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "jack_midi/jack_midi_client.h"
-#include "midi_connection/native/backends/rtmidi/alsa_announce.h"
-#include "midi_connection/native/backends/rtmidi/alsa_input.h"
-#include "midi_connection/native/backends/rtmidi/port_naming.h"
+#include "midi_connection/native/backends/linux/alsa_announce.h"
+#include "midi_connection/native/backends/linux/alsa_input.h"
+#include "midi_connection/native/backends/linux/port_naming.h"
 
-namespace midi_connection::rtmidi_backend {
+namespace midi_connection::linux_backend {
 
 namespace {
 
@@ -229,16 +229,16 @@ class RtOutputPort final : public BackendOutputPort {
   unsigned int lastNumber_ = 0;
 };
 
-class RtMidiBackend final : public MidiBackend {
+class LinuxBackend final : public MidiBackend {
  public:
-  explicit RtMidiBackend(RtMidiBackendOptions options) : options_(options) {
+  explicit LinuxBackend(LinuxBackendOptions options) : options_(options) {
     if (options_.jack) {
       jack_set_error_function(&quietJack);
       jack_set_info_function(&quietJack);
     }
   }
 
-  ~RtMidiBackend() override {
+  ~LinuxBackend() override {
     // The systems' threads may still tell of a change until their watches go (the JACK
     // watcher only stops telling): from now on nobody listens.
     std::lock_guard lock(news_->mutex);
@@ -394,7 +394,7 @@ class RtMidiBackend final : public MidiBackend {
     return direction == PortDirection::input ? inputPorts_ : outputPorts_;
   }
 
-  RtMidiBackendOptions options_;
+  LinuxBackendOptions options_;
   std::shared_ptr<PortNews> news_ = std::make_shared<PortNews>();
   std::shared_ptr<PortIncarnations> incarnations_ = std::make_shared<PortIncarnations>();
   bool alsaTried_ = false;
@@ -409,8 +409,8 @@ class RtMidiBackend final : public MidiBackend {
 
 }  // namespace
 
-std::unique_ptr<MidiBackend> makeRtMidiBackend(RtMidiBackendOptions options) {
-  return std::make_unique<RtMidiBackend>(options);
+std::unique_ptr<MidiBackend> makeLinuxBackend(LinuxBackendOptions options) {
+  return std::make_unique<LinuxBackend>(options);
 }
 
-}  // namespace midi_connection::rtmidi_backend
+}  // namespace midi_connection::linux_backend

@@ -10,9 +10,9 @@
 #include <variant>
 #include <vector>
 
-namespace providers::json {
+namespace json {
 
-// A JSON document as the snapshot files need it: null, true/false, whole numbers,
+// A JSON document as the snapshot files and mirel-cli's output need it: null, true/false, whole numbers,
 // UTF-8 text, arrays and objects whose members keep their order. Fractions and
 // exponents are not whole numbers and are refused when read.
 class Value {
@@ -69,4 +69,4 @@ ParseResult parse(std::string_view text, Limits limits = {});
 // line, ending with a line break. Texts are written as UTF-8 with the required escapes.
 std::string write(const Value& value);
 
-}  // namespace providers::json
+}  // namespace json

@@ -1,10 +1,10 @@
-#include "providers/snapshot/json_value.h"
+#include "json/json_value.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace providers::json {
+namespace json {
 namespace {
 
 struct Refused {
@@ -87,4 +87,4 @@ TEST(Json, AcceptsNestingUpToTheLimit) {
 }
 
 }  // namespace
-}  // namespace providers::json
+}  // namespace json

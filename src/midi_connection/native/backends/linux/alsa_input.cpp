@@ -1,4 +1,4 @@
-#include "midi_connection/native/backends/rtmidi/alsa_input.h"
+#include "midi_connection/native/backends/linux/alsa_input.h"
 
 #include <alsa/asoundlib.h>
 #include <poll.h>
@@ -12,9 +12,9 @@
 #include <string_view>
 #include <utility>
 
-#include "midi_connection/native/backends/rtmidi/port_naming.h"
+#include "midi_connection/native/backends/linux/port_naming.h"
 
-namespace midi_connection::rtmidi_backend {
+namespace midi_connection::linux_backend {
 
 void SysExPieces::piece(std::span<const std::uint8_t> bytes, const BlockCallback& deliver) {
   if (bytes.empty()) return;
@@ -195,4 +195,4 @@ void AlsaInputPort::run() {
   }
 }
 
-}  // namespace midi_connection::rtmidi_backend
+}  // namespace midi_connection::linux_backend

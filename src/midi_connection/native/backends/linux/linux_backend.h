@@ -31,16 +31,16 @@
 #include "jack_midi/jack_midi_client.h"
 #include "midi_connection/native/midi_backend.h"
 
-namespace midi_connection::rtmidi_backend {
+namespace midi_connection::linux_backend {
 
 // A JACK output's queue takes 16383 bytes, 4 of them for the block's size.
 inline constexpr std::size_t kJackMaxBlockBytes = jack_midi::kMaxBlockBytes;
 
-struct RtMidiBackendOptions {
+struct LinuxBackendOptions {
   bool alsa = true;
   bool jack = true;
 };
 
-std::unique_ptr<MidiBackend> makeRtMidiBackend(RtMidiBackendOptions options = {});
+std::unique_ptr<MidiBackend> makeLinuxBackend(LinuxBackendOptions options = {});
 
-}  // namespace midi_connection::rtmidi_backend
+}  // namespace midi_connection::linux_backend
