@@ -5,8 +5,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -375,6 +380,35 @@ INSTANTIATE_TEST_SUITE_P(Loading, FerryOnJackTest, ::testing::Values(Loading::li
                            return param.param == Loading::linkedIn ? std::string("LinkedIn")
                                                                    : std::string("SharedLibrary");
                          });
+
+// Test programs start together: a name whose lock another program holds is passed
+// over even while that program's server does not answer yet, so that no program goes
+// on with another's server (paused by the other's tests, gone when it ends).
+TEST(JackServerNames, ANameAnotherProgramHoldsIsPassedOver) {
+  const char* own = std::getenv("JACK_DEFAULT_SERVER");
+  const std::string restore = own ? own : "";
+  const auto name = [](int i) { return "mirel-test-" + std::to_string(i % 8); };
+  const int first = static_cast<int>(getpid() % 8);
+  const std::string free = name(first + 7);  // the last name this program would try
+  std::vector<int> held;
+  for (int i = 0; i < 7; ++i) {
+    const int fd = ::open(("/tmp/" + name(first + i) + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ::flock(fd, LOCK_EX | LOCK_NB);  // held here, or already by another program
+    held.push_back(fd);
+  }
+  const int probe = ::open(("/tmp/" + free + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+  const bool freeNow = probe >= 0 && ::flock(probe, LOCK_EX | LOCK_NB) == 0 && !jack_test::JackServer::answers(free);
+  if (probe >= 0) ::close(probe);
+  if (freeNow) {
+    const auto server = jack_test::JackServer::start();
+    EXPECT_TRUE(server->running()) << server->error();
+    EXPECT_EQ(server->name(), free);
+  }
+  for (const int fd : held) ::close(fd);
+  setenv("JACK_DEFAULT_SERVER", restore.c_str(), 1);
+  if (!freeNow) GTEST_SKIP() << free << " is another program's now";
+}
 
 }  // namespace
 }  // namespace midi_connection

@@ -1,7 +1,9 @@
 #include "support/jack/jack_server.h"
 
 #include <jack/jack.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,13 +54,34 @@ std::unique_ptr<JackServer> JackServer::start(Options options) {
   // in its registry and reclaims the entry of a dead server only when a server of the
   // same name starts, so names that change every run would fill the registry with the
   // servers of killed test programs.
+  //
+  // Each name is owned through a lock file held while the server runs (the kernel lets
+  // it go when the program ends, however it ends): two programs starting together would
+  // otherwise both find a name free, and the second would go on with the first's server,
+  // stalled whenever the first pauses it and gone when the first ends. While all names
+  // are owned, the program waits for one.
   const int first = static_cast<int>(getpid() % kNamePool);
+  const auto deadline = std::chrono::steady_clock::now() + kWaitForAName;
   std::unique_ptr<JackServer> server;
-  for (int i = 0; i < kNamePool; ++i) {
-    const std::string name = "mirel-test-" + std::to_string((first + i) % kNamePool);
-    if (answers(name)) continue;  // another program's
-    server = startNamed(name, options, false);
-    if (server->running()) return server;
+  while (true) {
+    for (int i = 0; i < kNamePool; ++i) {
+      const std::string name = "mirel-test-" + std::to_string((first + i) % kNamePool);
+      const int lock = ::open(("/tmp/" + name + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+      if (lock < 0) continue;
+      if (::flock(lock, LOCK_EX | LOCK_NB) != 0 || answers(name)) {  // another program's
+        ::close(lock);
+        continue;
+      }
+      server = startNamed(name, options, false);
+      server->lockFd_ = lock;
+      if (server->running()) return server;
+    }
+    if (server || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  if (!server) {
+    server.reset(new JackServer());
+    server->error_ = "every JACK server name of the tests is taken by another running program";
   }
   return server;
 }
@@ -106,7 +129,11 @@ std::unique_ptr<JackServer> JackServer::startNamed(const std::string& name, cons
 }
 
 // The child process stops the server, which must be running to clean up after itself.
-JackServer::~JackServer() { resume(); }
+JackServer::~JackServer() {
+  resume();
+  process_.reset();
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 bool JackServer::pause() {
   if (!process_ || ::kill(process_->pid(), SIGSTOP) != 0) return false;

@@ -98,6 +98,7 @@ class JackServer {
  private:
   JackServer() = default;
   static constexpr int kNamePool = 8;
+  static constexpr std::chrono::seconds kWaitForAName{300};
   static std::unique_ptr<JackServer> startNamed(const std::string& name, const Options& options, bool reuse);
 
   std::string name_;
@@ -105,6 +106,7 @@ class JackServer {
   std::string error_;
   std::optional<test_support::ChildProcess> process_;
   bool running_ = false;
+  int lockFd_ = -1;  // holds the name while this object lives
   std::atomic<bool> paused_{false};
 };
 
