@@ -1,17 +1,15 @@
 #include "midi_connection/native/backends/linux/alsa_announce.h"
 
 #include <alsa/asoundlib.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "midi_connection/native/backends/linux/port_naming.h"
+#include "midi_connection/native/backends/linux/sequencer_events.h"
 
 namespace midi_connection::linux_backend {
 
@@ -65,41 +63,19 @@ AlsaAnnounceWatch::AlsaAnnounceWatch(std::unique_ptr<Sequencer> sequencer)
     : sequencer_(std::move(sequencer)), thread_([this] { run(); }) {}
 
 AlsaAnnounceWatch::~AlsaAnnounceWatch() {
-  const std::uint64_t one = 1;
-  // An eventfd write of 8 bytes cannot be short; should it fail, the thread would
-  // never end, so there is nothing better to do than join anyway.
-  [[maybe_unused]] const ssize_t written = ::write(sequencer_->stop, &one, sizeof one);
+  stopSequencerEvents(sequencer_->stop);
   thread_.join();
 }
 
 void AlsaAnnounceWatch::run() {
-  snd_seq_t* seq = sequencer_->seq;
-  const int count = snd_seq_poll_descriptors_count(seq, POLLIN);
-  if (count <= 0) return;
-  std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
-  fds[0] = {sequencer_->stop, POLLIN, 0};
-  snd_seq_poll_descriptors(seq, fds.data() + 1, static_cast<unsigned int>(count), POLLIN);
-  for (;;) {
-    for (pollfd& fd : fds) fd.revents = 0;
-    if (poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[0].revents != 0) return;
-    for (;;) {
-      snd_seq_event_t* event = nullptr;
-      const int result = snd_seq_event_input(seq, &event);
-      if (result == -EAGAIN) break;
-      if (result == -ENOSPC) {
-        sequencer_->onAnnouncement(AlsaAnnouncement{});
-        continue;
-      }
-      if (result < 0 || event == nullptr) break;
-      if (const auto announcement = announcementOf(event->type, event->data.addr.client, event->data.addr.port)) {
-        sequencer_->onAnnouncement(*announcement);
-      }
-    }
-  }
+  readSequencerEvents(
+      sequencer_->seq, sequencer_->stop,
+      [this](const snd_seq_event_t& event) {
+        if (const auto announcement = announcementOf(event.type, event.data.addr.client, event.data.addr.port)) {
+          sequencer_->onAnnouncement(*announcement);
+        }
+      },
+      [this] { sequencer_->onAnnouncement(AlsaAnnouncement{}); });
 }
 
 }  // namespace midi_connection::linux_backend

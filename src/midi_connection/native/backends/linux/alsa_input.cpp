@@ -1,18 +1,17 @@
 #include "midi_connection/native/backends/linux/alsa_input.h"
 
 #include <alsa/asoundlib.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <string_view>
 #include <utility>
 
 #include "midi_connection/native/backends/linux/port_naming.h"
+#include "midi_connection/native/backends/linux/sequencer_events.h"
 
 namespace midi_connection::linux_backend {
 
@@ -140,10 +139,7 @@ AlsaInputPort::~AlsaInputPort() { close(); }
 
 bool AlsaInputPort::close() {
   if (!thread_.joinable()) return true;
-  const std::uint64_t one = 1;
-  // An eventfd write of 8 bytes cannot be short; should it fail, the thread would
-  // never end, so there is nothing better to do than join anyway.
-  [[maybe_unused]] const ssize_t written = ::write(sequencer_->stop, &one, sizeof one);
+  stopSequencerEvents(sequencer_->stop);
   thread_.join();
   // Our client goes, and with it its port and subscription.
   sequencer_.reset();
@@ -152,47 +148,23 @@ bool AlsaInputPort::close() {
 
 void AlsaInputPort::run() {
   Sequencer& sequencer = *sequencer_;
-  snd_seq_t* seq = sequencer.seq;
   const BlockCallback& onBlock = sequencer.onBlock;
-  const int count = snd_seq_poll_descriptors_count(seq, POLLIN);
-  if (count <= 0) return;
-  std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
-  fds[0] = {sequencer.stop, POLLIN, 0};
-  snd_seq_poll_descriptors(seq, fds.data() + 1, static_cast<unsigned int>(count), POLLIN);
   SysExPieces sysEx;
   std::array<std::uint8_t, 16> decoded{};
-  for (;;) {
-    for (pollfd& fd : fds) fd.revents = 0;
-    if (poll(fds.data(), fds.size(), -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[0].revents != 0) return;
-    // A sequencer that fails would wake the poll at once, again and again: the thread
-    // ends (close still joins it).
-    for (std::size_t i = 1; i < fds.size(); ++i) {
-      if ((fds[i].revents & (POLLERR | POLLNVAL)) != 0) return;
-    }
-    for (;;) {
-      snd_seq_event_t* event = nullptr;
-      const int result = snd_seq_event_input(seq, &event);
-      if (result == -EAGAIN) break;
-      if (result == -ENOSPC) {
-        sysEx.lost();
-        continue;
-      }
-      if (result < 0 || event == nullptr) break;
-      if (event->type == SND_SEQ_EVENT_SYSEX) {
-        if (snd_seq_ev_is_variable(event) && event->data.ext.ptr != nullptr) {
-          sysEx.piece({static_cast<const std::uint8_t*>(event->data.ext.ptr), event->data.ext.len}, onBlock);
+  readSequencerEvents(
+      sequencer.seq, sequencer.stop,
+      [&](const snd_seq_event_t& event) {
+        if (event.type == SND_SEQ_EVENT_SYSEX) {
+          if (snd_seq_ev_is_variable(&event) && event.data.ext.ptr != nullptr) {
+            sysEx.piece({static_cast<const std::uint8_t*>(event.data.ext.ptr), event.data.ext.len}, onBlock);
+          }
+          return;
         }
-        continue;
-      }
-      // Not MIDI (the sequencer's news of our subscription): nothing decoded.
-      const long length = snd_midi_event_decode(sequencer.coder, decoded.data(), decoded.size(), event);
-      if (length > 0) deliverShort(onBlock, std::span(decoded).first(static_cast<std::size_t>(length)));
-    }
-  }
+        // Not MIDI (the sequencer's news of our subscription): nothing decoded.
+        const long length = snd_midi_event_decode(sequencer.coder, decoded.data(), decoded.size(), &event);
+        if (length > 0) deliverShort(onBlock, std::span(decoded).first(static_cast<std::size_t>(length)));
+      },
+      [&] { sysEx.lost(); });
 }
 
 }  // namespace midi_connection::linux_backend
